@@ -1,0 +1,32 @@
+// The caller's line in the FOSSIL driver's place, and the output rule: every
+// piece of output goes to the local screen and, unless LocalMode, the very
+// same bytes to the caller.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+bool FossilInit();
+bool CarrierPresent();
+bool RemoteKeyReady();
+std::uint8_t RemoteReadKey();
+void RemoteSend(std::string_view text);
+void RemoteSendLine(std::string_view text);
+void RemoteGotoXY(int column, int row);        // ESC [ row ; column f
+void RemoteClearScreen();                      // ESC [2J
+
+void LocalGotoXY(int column, int row);         // ESC [ row ; column H
+void LocalClearScreen();                       // ESC [2J ESC [H
+void LocalText(std::string_view text);
+void LocalLine(std::string_view text);         // text, CR LF
+
+// The output rule on both sides.
+void PlaceCursor(int column, int row);         // both sides, unless LocalMode
+void WriteBoth(std::string_view text);         // at the cursor, both sides
+void WriteAt(int column, int row, std::string_view text);
+void ClearBothScreens();
+// Row 22: cleared with ESC [K and a line end, then a message written there.
+void ClearMessageLine();
+void ShowMessage(std::string_view text);       // at column 1, row 22
+// Sends what is buffered on both sides.
+void FlushOutput();

@@ -1,0 +1,14 @@
+// The block's bytes in the program image (see config_block.ld).
+#pragma once
+
+#include <cstddef>
+
+#include "common/config_layout.h"
+
+struct KivraConfigBytes {
+    char bytes[ConfigLayout::kSize];
+};
+static_assert(sizeof(KivraConfigBytes) == ConfigLayout::kSize);
+static_assert(alignof(KivraConfigBytes) == 1);
+
+extern "C" const KivraConfigBytes kivra_config_block;

@@ -1,0 +1,3 @@
+#include "door/control/door_state.h"
+
+DoorState Door;

@@ -1,0 +1,31 @@
+// The state of the door: set at start-up, read everywhere. One instance,
+// Door, for the whole run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "door/userfile/user_record.h"
+
+struct DoorState {
+    // Start-up.
+    bool LocalMode = true;
+    std::uint8_t PortNumber = 1;
+    std::uint16_t CallerSecurity = 65000;
+    std::string SystemPath;
+    bool PrivateMode = true;
+
+    // The configuration block, copied once from the program image.
+    std::string BorderColour, TextColour, ValueColour, CommandColour;
+    std::string InfoFilePath, MacroFilePath;
+
+    // The record on the form.
+    UserRecord CurrentUser{};
+    std::int32_t CurrentRecordNumber = 0;
+    std::uint16_t LastUserNumber = 0;
+
+    // Set by InputText when it ended because the carrier dropped.
+    bool InputCarrierLost = false;
+};
+
+extern DoorState Door;

@@ -1,0 +1,30 @@
+// Fatal ends of the door. Nothing is written back to Users.Bbs: changes to
+// the record on the form since its last write-back are lost, as a sysop of
+// such doors expects.
+#include "door/control/fatal.h"
+
+#include <string>
+
+#include "door/control/door_state.h"
+#include "door/control/host_files.h"
+#include "platform/process.h"
+
+namespace {
+
+std::string FatalMessage(std::uint8_t code) {
+    switch (code) {
+        case kCarrierLost: return "Carrier lost";
+        case kBadPortNumber: return "Missing or bad Portnumber";
+        case kFossilInitFailure: return "Fossil init failure";
+        case kUsersBbsNotFound: return "Users.Bbs Not found in path pointed to by Config.Ra";
+        case kConfigRaNotFound: return ConfigRaPath() + " not found.";
+        default: return "Fatal error " + std::to_string(code);
+    }
+}
+
+}  // namespace
+
+void FatalError(std::uint8_t code) {
+    Platform::ReportLocal(FatalMessage(code));
+    Platform::ExitProgram(code);
+}

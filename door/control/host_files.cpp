@@ -1,0 +1,48 @@
+// The host BBS's files. Only the first record of each is read.
+#include "door/control/host_files.h"
+
+#include "platform/files.h"
+
+namespace {
+
+std::uint16_t Le16At(const unsigned char* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+// The first record of a host file; false when the open fails. A file
+// shorter than one record is a read past the end (run-time error 100).
+bool ReadFirstRecord(const std::string& path, unsigned char* record, std::size_t size) {
+    int fd = Platform::OpenReadWrite(path);
+    if (fd < 0) return false;
+    std::string real = Platform::ResolveCaseInsensitive(path);
+    Platform::ReadExact(fd, record, size, real);
+    Platform::CloseFile(fd, real);
+    return true;
+}
+
+}  // namespace
+
+bool ReadExitInfo(ExitInfoRecord& info) {
+    unsigned char record[kExitInfoRecordSize];
+    if (!ReadFirstRecord("ExitInfo.Bbs", record, sizeof record)) return false;
+    info.FirstWord = Le16At(record);
+    info.CallerSecurity = Le16At(record + 373);
+    return true;
+}
+
+std::string ConfigRaPath() {
+    std::string dir = Platform::GetEnvironment("RA");
+    // A DOS-style trailing backslash also ends the directory.
+    if (dir.empty() || (dir.back() != '/' && dir.back() != '\\')) dir += '/';
+    return dir + "Config.Ra";
+}
+
+bool ReadConfig(std::string& systemPath) {
+    unsigned char record[kConfigRecordSize];
+    if (!ReadFirstRecord(ConfigRaPath(), record, sizeof record)) return false;
+    // The whole text is taken, whatever its length byte says; a length of
+    // 255 still ends inside the record (995 + 1 + 255 < 2572).
+    std::size_t length = record[995];
+    systemPath.assign(reinterpret_cast<const char*>(record + 996), length);
+    return true;
+}

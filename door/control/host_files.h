@@ -1,0 +1,21 @@
+// ExitInfo.Bbs and Config.Ra: the few fields the door reads from the host
+// BBS. Both are opened read-write (a read-only file counts as missing) and
+// never written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+inline constexpr std::size_t kExitInfoRecordSize = 476;
+inline constexpr std::size_t kConfigRecordSize = 2572;
+
+struct ExitInfoRecord {
+    std::uint16_t FirstWord = 0;        // 0: the caller is at the console
+    std::uint16_t CallerSecurity = 0;   // offset 373
+};
+
+bool ReadExitInfo(ExitInfoRecord& info);
+// The path of Config.Ra built from RA, also named by fatal error 5.
+std::string ConfigRaPath();
+// Sets systemPath only when Config.Ra was found.
+bool ReadConfig(std::string& systemPath);

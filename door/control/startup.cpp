@@ -1,0 +1,64 @@
+// Start-up of the door, in the order that decides which fatal condition a
+// sysop sees first: port argument and line, then Config.Ra, then Users.Bbs.
+#include <cstdint>
+#include <string>
+
+#include "door/console/convert.h"
+#include "door/console/remote.h"
+#include "door/control/commands.h"
+#include "door/control/config_block.h"
+#include "door/control/door_state.h"
+#include "door/control/fatal.h"
+#include "door/control/host_files.h"
+#include "door/userfile/user_file.h"
+#include "platform/line.h"
+#include "platform/terminal.h"
+
+namespace {
+
+void DecideMode(int argc, char** argv) {
+    ExitInfoRecord info;
+    bool found = ReadExitInfo(info);
+    Door.LocalMode = !found || info.FirstWord == 0;
+    if (Door.LocalMode) {
+        Door.PortNumber = 1;
+        Door.CallerSecurity = 65000;
+        return;
+    }
+    bool refused = true;
+    std::uint16_t value = TextToInt(argc > 1 ? argv[1] : "", &refused);
+    if (refused) FatalError(kBadPortNumber);
+    Door.PortNumber = static_cast<std::uint8_t>(value & 0xFF);
+    if (!FossilInit()) FatalError(kFossilInitFailure);
+    Door.CallerSecurity = info.CallerSecurity;
+}
+
+// The first record the caller may see. One full pass at most: a file with
+// no permitted record ends the run instead of looping for ever.
+void FindStartRecord() {
+    Door.CurrentRecordNumber = 0;
+    std::int32_t tested = 0;
+    for (;;) {
+        if (!ReadUser(Door.CurrentUser, Door.CurrentRecordNumber)) FatalError(kUsersBbsNotFound);
+        CountUsers();
+        if (IsPermitted(Door.CurrentUser)) return;
+        if (++tested >= UserFileRecords()) FatalError(kUsersBbsNotFound);
+        ++Door.CurrentRecordNumber;
+    }
+}
+
+}  // namespace
+
+int DoorMain(int argc, char** argv) {
+    // The local console exists unless the caller owns standard I/O; the
+    // line is only known once ExitInfo.Bbs has been read, so the console
+    // starts first and is told about stdio from the environment.
+    Platform::LocalConsoleInit(!Platform::LineIsStdio());
+    LoadConfigBlock();
+    DecideMode(argc, argv);
+    if (!ReadConfig(Door.SystemPath)) FatalError(kConfigRaNotFound);
+    Door.PrivateMode = true;
+    FindStartRecord();
+    RunCommandLoop();
+    return 0;
+}

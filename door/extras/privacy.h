@@ -1,0 +1,4 @@
+// The password shown as blocks or in clear.
+#pragma once
+
+void TogglePrivateMode();

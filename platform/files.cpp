@@ -1,0 +1,180 @@
+// File operations over POSIX descriptors, with the run-time I/O error exit
+// for every failure the door does not test itself.
+#include "platform/files.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/process.h"
+
+namespace Platform {
+
+namespace {
+
+const char* OpName(IoOp op) {
+    switch (op) {
+        case IoOp::Open: return "open";
+        case IoOp::Create: return "create";
+        case IoOp::Read: return "read";
+        case IoOp::Write: return "write";
+        case IoOp::Seek: return "seek";
+        case IoOp::Size: return "size";
+        case IoOp::Close: return "close";
+    }
+    return "?";
+}
+
+[[noreturn]] void FailOs(IoOp op, const std::string& path, int osError) {
+    RuntimeIoError(IoErrorNumber(op, osError), op, path, std::strerror(osError));
+}
+
+bool IsDirectory(int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+// The numbers follow the DOS run-time errors a sysop knows from such tools:
+// 2 file not found, 3 path not found, 4 too many open files, 5 access
+// denied, 6 invalid handle, 100 disk read error, 101 disk write error.
+// An OS error with no DOS counterpart takes the number of its operation's
+// kind: 100 for reads, 101 for writes, 5 for opens, 6 for the rest.
+int IoErrorNumber(IoOp op, int osError) {
+    switch (osError) {
+        case ENOENT: return 2;
+        case ENOTDIR: case ENAMETOOLONG: case ELOOP: return 3;
+        case EMFILE: case ENFILE: return 4;
+        case EACCES: case EPERM: case EROFS: case EISDIR: case ETXTBSY: return 5;
+        case EBADF: return 6;
+        case ENOSPC: case EDQUOT: case EFBIG: return kIoShortWrite;
+        default: break;
+    }
+    switch (op) {
+        case IoOp::Read: return kIoReadPastEnd;
+        case IoOp::Write: return kIoShortWrite;
+        case IoOp::Open: case IoOp::Create: return 5;
+        default: return 6;
+    }
+}
+
+void RuntimeIoError(int number, IoOp op, std::string_view path, std::string_view reason) {
+    std::string line = "Runtime error " + std::to_string(number) + ": " + OpName(op) +
+                       " of " + std::string(path) + " failed: " + std::string(reason);
+    ReportLocal(line);
+    ExitProgram(number);
+}
+
+std::string ResolveCaseInsensitive(const std::string& path) {
+    if (access(path.c_str(), F_OK) == 0) return path;
+    std::size_t slash = path.find_last_of('/');
+    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty()) return path;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return path;
+    std::string found;
+    while (dirent* e = readdir(d)) {
+        if (strcasecmp(e->d_name, name.c_str()) == 0) {
+            found = e->d_name;
+            break;
+        }
+    }
+    closedir(d);
+    if (found.empty()) return path;
+    return slash == std::string::npos ? found : dir + found;
+}
+
+int OpenReadWrite(const std::string& path) {
+    int fd = open(ResolveCaseInsensitive(path).c_str(), O_RDWR | O_CLOEXEC);
+    // A directory never opens for writing, but be explicit: it is no file.
+    if (fd >= 0 && IsDirectory(fd)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int OpenReadOnly(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 && IsDirectory(fd)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int OpenReadWriteChecked(const std::string& path) {
+    std::string real = ResolveCaseInsensitive(path);
+    int fd = open(real.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) FailOs(IoOp::Open, real, errno);
+    if (IsDirectory(fd)) {
+        close(fd);
+        FailOs(IoOp::Open, real, EISDIR);
+    }
+    return fd;
+}
+
+int CreateChecked(const std::string& path) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) FailOs(IoOp::Create, path, errno);
+    return fd;
+}
+
+std::size_t ReadSome(int fd, void* buffer, std::size_t count, const std::string& path) {
+    for (;;) {
+        ssize_t n = read(fd, buffer, count);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno == EINTR) continue;
+        FailOs(IoOp::Read, path, errno);
+    }
+}
+
+void ReadExact(int fd, void* buffer, std::size_t count, const std::string& path) {
+    auto* p = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        std::size_t n = ReadSome(fd, p + done, count - done, path);
+        if (n == 0)
+            RuntimeIoError(kIoReadPastEnd, IoOp::Read, path, "read past the end of the file");
+        done += n;
+    }
+}
+
+void WriteAll(int fd, const void* data, std::size_t count, const std::string& path) {
+    const auto* p = static_cast<const char*>(data);
+    std::size_t done = 0;
+    while (done < count) {
+        ssize_t n = write(fd, p + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) FailOs(IoOp::Write, path, errno);
+        if (n == 0) RuntimeIoError(kIoShortWrite, IoOp::Write, path, "short write");
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void SeekTo(int fd, std::uint64_t offset, const std::string& path) {
+    if (lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) FailOs(IoOp::Seek, path, errno);
+}
+
+std::uint64_t FileSize(int fd, const std::string& path) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) FailOs(IoOp::Size, path, errno);
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+void CloseFile(int fd, const std::string& path) {
+    if (close(fd) != 0 && errno != EINTR) FailOs(IoOp::Close, path, errno);
+}
+
+std::string GetEnvironment(const char* name) {
+    const char* v = getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+}  // namespace Platform

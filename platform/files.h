@@ -1,0 +1,51 @@
+// Files as the door and setup see them: opens that report failure to the
+// caller, and checked operations that end the program with a run-time I/O
+// error report when the OS refuses them. This is the only place that calls
+// the OS for files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace Platform {
+
+// Run-time I/O error numbers (the program's exit code after an unchecked
+// failure). Reads past the end and short writes have fixed numbers; other
+// OS errors map through IoErrorNumber.
+inline constexpr int kIoReadPastEnd = 100;
+inline constexpr int kIoShortWrite = 101;
+
+enum class IoOp { Open, Create, Read, Write, Seek, Size, Close };
+
+// The fixed mapping of an OS error (errno) to a run-time error number.
+int IoErrorNumber(IoOp op, int osError);
+
+// Ends the program with the one-line report naming the number, the
+// operation, the file and the OS reason; the number is the exit code.
+[[noreturn]] void RuntimeIoError(int number, IoOp op, std::string_view path,
+                                 std::string_view reason);
+
+// A host file name is first tried as spelled; when no such file exists the
+// directory is searched for a name differing only in letter case.
+std::string ResolveCaseInsensitive(const std::string& path);
+
+// Opens that the caller tests: -1 when the file cannot be opened.
+int OpenReadWrite(const std::string& path);   // O_RDWR, like DOS open mode 2
+int OpenReadOnly(const std::string& path);
+
+// Checked operations: any failure ends the program (RuntimeIoError).
+int OpenReadWriteChecked(const std::string& path);
+int CreateChecked(const std::string& path);   // create or truncate
+void ReadExact(int fd, void* buffer, std::size_t count, const std::string& path);
+// Reads up to count bytes; gives how many were read (0 at the end).
+std::size_t ReadSome(int fd, void* buffer, std::size_t count, const std::string& path);
+void WriteAll(int fd, const void* data, std::size_t count, const std::string& path);
+void SeekTo(int fd, std::uint64_t offset, const std::string& path);
+std::uint64_t FileSize(int fd, const std::string& path);
+void CloseFile(int fd, const std::string& path);
+
+std::string GetEnvironment(const char* name);   // empty when unset
+
+}  // namespace Platform

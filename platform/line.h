@@ -1,0 +1,24 @@
+// The caller's line, in the place the FOSSIL driver had: a serial device, a
+// pseudo-terminal, an inherited descriptor (a telnet socket) or standard I/O,
+// named by KIVRA_PORT.
+#pragma once
+
+#include <string_view>
+
+namespace Platform {
+
+// Opens the line for port n (1 = first port). False when it cannot be opened
+// or set up.
+bool LineOpen(int portNumber);
+bool LineIsStdio();             // KIVRA_PORT=stdio: no local console
+
+bool LineCarrier();
+bool LineByteReady();
+int LineReadByte();             // only after LineByteReady() was true
+
+void LineWrite(std::string_view bytes);
+void LineFlush();
+
+int LineInputFd();              // -1 when the line is not open
+
+}  // namespace Platform

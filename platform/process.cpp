@@ -1,0 +1,50 @@
+// Ends of the program. The hooks restore the local terminal and flush the
+// output still buffered for either side, whatever way the run ends.
+#include "platform/process.h"
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace Platform {
+
+namespace {
+constexpr int kMaxHooks = 8;
+CleanupHook hooks[kMaxHooks];
+int hookCount = 0;
+int reportFd = STDOUT_FILENO;
+
+void RunHooks() {
+    // Last registered first, so the console is restored after its output
+    // has been flushed.
+    while (hookCount > 0) hooks[--hookCount]();
+}
+}  // namespace
+
+void AddCleanupHook(CleanupHook hook) {
+    if (hookCount < kMaxHooks) hooks[hookCount++] = hook;
+}
+
+void SetReportToStandardError(bool toStderr) {
+    reportFd = toStderr ? STDERR_FILENO : STDOUT_FILENO;
+}
+
+void ExitProgram(int code) {
+    RunHooks();
+    std::_Exit(code);
+}
+
+void ReportLocal(std::string_view line) {
+    // Flush whatever the door wrote before, so the report follows it.
+    RunHooks();
+    std::string out(line);
+    out += "\r\n";
+    std::size_t done = 0;
+    while (done < out.size()) {
+        ssize_t n = write(reportFd, out.data() + done, out.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+}  // namespace Platform

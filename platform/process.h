@@ -1,0 +1,21 @@
+// Process ends and the messages that go with them. Every end of the program
+// passes through ExitProgram so that the local terminal is restored and all
+// output still buffered reaches both sides.
+#pragma once
+
+#include <string_view>
+
+namespace Platform {
+
+// Called once at every end, before exit; the console registers its restore.
+using CleanupHook = void (*)();
+void AddCleanupHook(CleanupHook hook);
+
+[[noreturn]] void ExitProgram(int code);
+
+// A fatal or run-time report: one line on the local screen at the cursor
+// (standard output; standard error when the caller owns standard I/O).
+void ReportLocal(std::string_view line);
+void SetReportToStandardError(bool toStderr);
+
+}  // namespace Platform

@@ -1,0 +1,35 @@
+// The local console: the process's standard input and output standing in
+// for the PC screen and keyboard.
+#pragma once
+
+#include <string_view>
+
+namespace Platform {
+
+// Puts a terminal on standard input into raw mode (restored at every end),
+// installs the signal handling (SIGHUP as carrier loss, SIGTERM, SIGINT) and
+// decides whether local output is converted from code page 437 to UTF-8.
+// With enabled false there is no local console at all: nothing is drawn,
+// no key is read.
+void LocalConsoleInit(bool enabled);
+void LocalConsoleRestore();
+
+// Output is buffered per side and goes out in one write per piece; the wait
+// functions and ExitProgram flush it.
+void LocalWrite(std::string_view cp437Bytes);
+void LocalFlush();
+
+// Keys as the PC keyboard gives them: an ordinary key is its character code;
+// a special key is 0 followed by its scan code (two reads).
+bool LocalKeyWaiting();
+int LocalReadKey();   // only after LocalKeyWaiting() was true
+
+// The terminal's size (80 x 25 when unknown).
+void LocalScreenSize(int& columns, int& rows);
+
+// The descriptor to poll for local keys, -1 when there is none left.
+int LocalInputFd();
+// Milliseconds until a pending lone ESC becomes a key; -1 when none pends.
+int LocalPendingTimeoutMs();
+
+}  // namespace Platform
