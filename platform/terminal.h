@@ -27,6 +27,9 @@ int LocalReadKey();   // only after LocalKeyWaiting() was true
 // The terminal's size (80 x 25 when unknown).
 void LocalScreenSize(int& columns, int& rows);
 
+// True once SIGHUP arrived: the terminal or the line hung up.
+bool HangupReceived();
+
 // The descriptor to poll for local keys, -1 when there is none left.
 int LocalInputFd();
 // Milliseconds until a pending lone ESC becomes a key; -1 when none pends.

@@ -1,0 +1,174 @@
+// Key and line input from both sides. Every wait blocks in the platform's
+// poll for at most 100 ms at a time, so the carrier is tested at least ten
+// times a second without the busy polling a DOS door needed.
+#include "door/console/input.h"
+
+#include "door/console/remote.h"
+#include "door/control/door_state.h"
+#include "door/control/fatal.h"
+#include "platform/terminal.h"
+#include "platform/wait.h"
+
+CharSet CharRange(int first, int last) {
+    CharSet set;
+    for (int c = first; c <= last; ++c) set.set(static_cast<std::size_t>(c));
+    return set;
+}
+
+CharSet CharsOf(const char* chars) {
+    CharSet set;
+    for (const char* p = chars; *p; ++p) set.set(static_cast<unsigned char>(*p));
+    return set;
+}
+
+const CharSet kTextChars = CharRange(32, 126);
+const CharSet kUnsignedChars = CharsOf(" 0123456789");
+const CharSet kSignedChars = CharsOf(" -0123456789");
+const CharSet kDateChars = CharsOf("-0123456789");
+const CharSet kFlagChars = CharsOf("-Xx");
+const CharSet kSecurityChars = CharsOf("0123456789");
+
+namespace {
+
+constexpr int kPollMs = 100;
+
+// PC scan codes of the special keys the door understands.
+constexpr std::uint8_t kScanLeft = 0x4B, kScanRight = 0x4D, kScanHome = 0x47, kScanEnd = 0x4F;
+
+struct Key {
+    std::uint8_t code = ' ';   // 0: a special key, second holds its scan code
+    std::uint8_t second = 0;
+};
+
+// What the caller's character after "[" stands for. Any other character
+// is taken over unchanged as the second code.
+std::uint8_t TranslateAfterBracket(std::uint8_t c) {
+    switch (c) {
+        case 'D': return kScanLeft;
+        case 'C': return kScanRight;
+        case 'H': return kScanHome;
+        case 'K': return kScanEnd;
+        default: return c;
+    }
+}
+
+bool AnyKeyWaiting() {
+    return Platform::LocalKeyWaiting() || (!Door.LocalMode && RemoteKeyReady());
+}
+
+// One key from whichever side has one, the local keyboard first.
+Key ReadWaitingKey() {
+    Key key;
+    if (Platform::LocalKeyWaiting()) {
+        key.code = static_cast<std::uint8_t>(Platform::LocalReadKey());
+        if (key.code == 0) key.second = static_cast<std::uint8_t>(Platform::LocalReadKey());
+        return key;
+    }
+    key.code = RemoteReadKey();
+    if (key.code == '[') {
+        key.second = TranslateAfterBracket(RemoteReadKey());
+        key.code = 0;
+    }
+    return key;
+}
+
+// A local hang-up (the console's terminal went away) is a lost carrier too.
+bool LineDropped() {
+    if (Platform::HangupReceived()) return true;
+    return !Door.LocalMode && !CarrierPresent();
+}
+
+std::uint8_t Upper(std::uint8_t c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;
+}
+
+// The local echo of a key. A control character typed by the caller is not
+// passed to the sysop's terminal, where it could start an escape sequence
+// or switch character sets; it takes its column as a blank instead.
+void EchoLocal(std::uint8_t c) {
+    char shown = (c < 32 || c == 127) ? ' ' : static_cast<char>(c);
+    LocalText(std::string_view(&shown, 1));
+}
+
+}  // namespace
+
+std::uint8_t GetCommandKey(bool clearPrompt) {
+    if (clearPrompt) {
+        std::string blanks = Door.TextColour + std::string(42, ' ');
+        LocalGotoXY(37, 20);
+        LocalText(blanks);
+        LocalGotoXY(37, 20);
+        RemoteGotoXY(37, 20);
+        RemoteSend(blanks);
+        RemoteGotoXY(37, 20);
+    }
+    Key key;
+    // A blank stands for "no key yet", so a typed blank is swallowed.
+    while (key.code == ' ') {
+        if (AnyKeyWaiting())
+            key = ReadWaitingKey();
+        else
+            Platform::WaitForInput(kPollMs, !Door.LocalMode);
+        if (LineDropped()) FatalError(kCarrierLost);
+    }
+    if (key.code != 0) {
+        EchoLocal(Upper(key.code));
+        RemoteSend(std::string_view(reinterpret_cast<const char*>(&key.code), 1));
+        return Upper(key.code);
+    }
+    switch (key.second) {
+        case kScanLeft: return '<';
+        case kScanRight: return '>';
+        case kScanHome: return kKeyHome;
+        case kScanEnd: return kKeyEnd;
+        default: return 0;
+    }
+}
+
+void InputText(std::string& text, bool mask, std::uint8_t maximum, const CharSet& allowed) {
+    Door.InputCarrierLost = false;
+    std::size_t p = 1;
+    for (;;) {
+        if (LineDropped()) {
+            Door.InputCarrierLost = true;
+            return;
+        }
+        if (!AnyKeyWaiting()) {
+            Platform::WaitForInput(kPollMs, !Door.LocalMode);
+            continue;
+        }
+        Key key = ReadWaitingKey();
+        if (key.code == 0) {
+            if (key.second == kScanLeft && p > 1) {
+                --p;
+                LocalText("\b");
+                RemoteSend("\x1b[1D");
+            } else if (key.second == kScanRight && p < text.size()) {
+                char shown = mask ? '*' : text[p - 1];
+                WriteBoth(std::string_view(&shown, 1));
+                ++p;
+            }
+        }
+        bool typed = key.code != 8 && key.code != 13 && allowed.test(key.code);
+        if (typed) {
+            // A character beyond the text's length is not part of the text.
+            if (p <= text.size()) text[p - 1] = static_cast<char>(key.code);
+            ++p;
+            char shown = mask ? '*' : static_cast<char>(key.code);
+            RemoteSend(std::string_view(&shown, 1));
+            LocalText(std::string_view(&shown, 1));
+        } else if (key.code == 8 && p > 1) {
+            if (p - 1 <= text.size()) text[p - 2] = ' ';
+            --p;
+            RemoteSend("\b \b");
+            LocalText("\b \b");
+        }
+        if (key.code == 13) return;
+        if (p == static_cast<std::size_t>(maximum) + 1) return;
+    }
+}
+
+bool KeyWaiting() {
+    FlushOutput();
+    return AnyKeyWaiting();
+}

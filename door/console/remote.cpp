@@ -1,0 +1,96 @@
+// The caller's line and the output rule. The remote operations do nothing
+// in LocalMode, so every writer can follow the rule without testing it.
+#include "door/console/remote.h"
+
+#include <string>
+
+#include "door/control/door_state.h"
+#include "door/control/fatal.h"
+#include "platform/line.h"
+#include "platform/terminal.h"
+#include "platform/wait.h"
+
+namespace {
+
+std::string CursorSequence(int column, int row, char final) {
+    return "\x1b[" + std::to_string(row) + ';' + std::to_string(column) + final;
+}
+
+}  // namespace
+
+bool FossilInit() { return Platform::LineOpen(Door.PortNumber); }
+
+bool CarrierPresent() {
+    return Platform::LineCarrier() && !Platform::HangupReceived();
+}
+
+bool RemoteKeyReady() { return !Door.LocalMode && Platform::LineByteReady(); }
+
+// Waits for the next byte from the caller. The wait tests the carrier like
+// every other wait: a caller who hangs up just after a "[" ends the run.
+std::uint8_t RemoteReadKey() {
+    while (!Platform::LineByteReady()) {
+        if (!CarrierPresent()) FatalError(kCarrierLost);
+        Platform::WaitForInput(100, true);
+    }
+    return static_cast<std::uint8_t>(Platform::LineReadByte());
+}
+
+void RemoteSend(std::string_view text) {
+    if (!Door.LocalMode) Platform::LineWrite(text);
+}
+
+void RemoteSendLine(std::string_view text) {
+    if (Door.LocalMode) return;
+    Platform::LineWrite(text);
+    Platform::LineWrite("\r\n");
+}
+
+void RemoteGotoXY(int column, int row) { RemoteSend(CursorSequence(column, row, 'f')); }
+
+void RemoteClearScreen() { RemoteSend("\x1b[2J"); }
+
+void LocalGotoXY(int column, int row) { Platform::LocalWrite(CursorSequence(column, row, 'H')); }
+
+void LocalClearScreen() { Platform::LocalWrite("\x1b[2J\x1b[H"); }
+
+void LocalText(std::string_view text) { Platform::LocalWrite(text); }
+
+void LocalLine(std::string_view text) {
+    Platform::LocalWrite(text);
+    Platform::LocalWrite("\r\n");
+}
+
+void PlaceCursor(int column, int row) {
+    LocalGotoXY(column, row);
+    RemoteGotoXY(column, row);
+}
+
+void WriteBoth(std::string_view text) {
+    LocalText(text);
+    RemoteSend(text);
+}
+
+void WriteAt(int column, int row, std::string_view text) {
+    PlaceCursor(column, row);
+    WriteBoth(text);
+}
+
+void ClearBothScreens() {
+    LocalClearScreen();
+    RemoteClearScreen();
+}
+
+void ClearMessageLine() {
+    LocalGotoXY(1, 22);
+    LocalLine("\x1b[K");
+    RemoteGotoXY(1, 22);
+    RemoteSendLine("\x1b[K");
+}
+
+void ShowMessage(std::string_view text) { WriteAt(1, 22, text); }
+
+void FlushOutput() {
+    Platform::LocalFlush();
+    Platform::LineFlush();
+}

@@ -1,0 +1,108 @@
+// The fake terminal and line behind tests/support/fake_platform.h.
+#include "tests/support/fake_platform.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+
+#include "platform/line.h"
+#include "platform/terminal.h"
+#include "platform/wait.h"
+
+namespace {
+
+struct FakeState {
+    std::deque<unsigned char> local, line;
+    std::string localOut, lineOut;
+    bool carrier = true;
+    bool lineOpens = true;
+    bool lineOpened = false;
+    bool hangUpWhenIdle = true;
+    int lineWrites = 0;
+};
+
+FakeState& S() {
+    static FakeState s;
+    return s;
+}
+
+}  // namespace
+
+namespace Fake {
+void Reset() { S() = FakeState{}; }
+void TypeLocal(const std::string& keys) { S().local.insert(S().local.end(), keys.begin(), keys.end()); }
+void TypeLine(const std::string& bytes) { S().line.insert(S().line.end(), bytes.begin(), bytes.end()); }
+void SetCarrier(bool up) { S().carrier = up; }
+void SetLineOpens(bool opens) { S().lineOpens = opens; }
+bool LineWasOpened() { return S().lineOpened; }
+void HangUpWhenIdle(bool hangUp) { S().hangUpWhenIdle = hangUp; }
+const std::string& LocalOutput() { return S().localOut; }
+const std::string& LineOutput() { return S().lineOut; }
+void ClearOutput() {
+    S().localOut.clear();
+    S().lineOut.clear();
+    S().lineWrites = 0;
+}
+int LineWriteCalls() { return S().lineWrites; }
+}  // namespace Fake
+
+namespace Platform {
+
+void LocalConsoleInit(bool) {}
+void LocalConsoleRestore() {}
+void LocalWrite(std::string_view bytes) { S().localOut.append(bytes); }
+void LocalFlush() {}
+bool LocalKeyWaiting() { return !S().local.empty(); }
+int LocalReadKey() {
+    if (S().local.empty()) return -1;
+    int c = S().local.front();
+    S().local.pop_front();
+    return c;
+}
+void LocalScreenSize(int& columns, int& rows) {
+    columns = 80;
+    rows = 25;
+}
+int LocalInputFd() { return -1; }
+int LocalPendingTimeoutMs() { return -1; }
+bool HangupReceived() { return false; }
+
+bool LineOpen(int) {
+    S().lineOpened = S().lineOpens;
+    return S().lineOpens;
+}
+bool LineIsStdio() { return false; }
+bool LineCarrier() { return S().carrier; }
+bool LineByteReady() { return !S().line.empty(); }
+int LineReadByte() {
+    if (S().line.empty()) return -1;
+    int c = S().line.front();
+    S().line.pop_front();
+    return c;
+}
+void LineWrite(std::string_view bytes) {
+    S().lineOut.append(bytes);
+    ++S().lineWrites;
+}
+void LineFlush() {}
+int LineInputFd() { return -1; }
+
+void WaitForInput(int, bool) {
+    static int idleWaits = 0;
+    if (!S().local.empty() || !S().line.empty()) {
+        idleWaits = 0;
+        return;
+    }
+    if (S().hangUpWhenIdle && S().carrier) {
+        S().carrier = false;
+        return;
+    }
+    // A door in LocalMode never looks at the carrier: give up after a while.
+    if (!S().carrier && ++idleWaits < 1000) return;
+    std::fprintf(stderr, "fake platform: the door waits for a key the test never gives\n");
+    std::abort();
+}
+
+void SleepMs(int) {}
+
+}  // namespace Platform
