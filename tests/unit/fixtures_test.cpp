@@ -49,8 +49,8 @@ TEST(Fixtures, UserFieldsLandAtTheirOffsets) {
 }
 
 TEST(Fixtures, FieldTextReadsBackWhatWasBuilt) {
-    UserRecord r = MakeUser({.name = "BOB", .flags = {1, 0, 0, 128}, .todayK = -1,
-                             .credit = 65535});
+    UserRecord r = MakeUser({.name = "BOB", .flags = {1, 0, 0, 128}, .credit = 65535,
+                             .todayK = -1});
     EXPECT_EQ(UserFieldText(r, "Name"), "BOB");
     EXPECT_EQ(UserFieldText(r, "FlagsA"), "X-------");
     EXPECT_EQ(UserFieldText(r, "FlagsD"), "-------X");
