@@ -1,0 +1,108 @@
+// Writes the demo BBS: Config.Ra, a Users.Bbs of a dozen varied users, a
+// macro file and an info file, and a copy of the door whose configuration
+// block names those two files (patched at the same offsets setup writes).
+//   kivra_mkdemo DOOR_EXE FOLDER
+#include <cstdio>
+#include <string>
+
+#include "common/config_layout.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+using Fixtures::MakeUser;
+
+std::vector<UserRecord> DemoUsers() {
+    return {
+        MakeUser({.name = "Sysop", .location = "Helsinki", .password = "SECRET",
+                  .businessPhone = "358-0-555123", .homePhone = "358-0-555999",
+                  .lastTime = "23:59", .lastDate = "12-31-95", .attribute = kAnsiCapable | kNoKill,
+                  .flags = {0xFF, 0x0F, 0, 0x80}, .credit = 65535, .security = 65000,
+                  .timesCalled = 4711, .uploads = 120, .downloads = 340, .uploadsK = 5120,
+                  .downloadsK = 10240, .todayK = 12, .elapsed = 30, .screenLength = 24,
+                  .lastPwdChange = 7, .attribute2 = kHotKeyMode}),
+        MakeUser({.name = "John Smith", .location = "London", .password = "OPENDOOR",
+                  .homePhone = "44-20-123456", .lastTime = "18:02", .lastDate = "01-15-94",
+                  .attribute = kAnsiCapable | kClearScreen, .flags = {0x05, 0, 0, 0},
+                  .credit = 100, .security = 100, .timesCalled = 52, .uploads = 3,
+                  .downloads = 17, .screenLength = 24}),
+        MakeUser({.name = "Samuel Adams", .location = "Boston", .password = "BEER",
+                  .lastTime = "09:30", .lastDate = "07-04-93", .security = 50,
+                  .timesCalled = 8, .todayK = -5, .elapsed = -12, .screenLength = 25}),
+        MakeUser({.name = "Adams Sam", .location = "Quincy", .password = "X",
+                  .lastTime = "10:00", .lastDate = "03-03-89", .security = 20,
+                  .timesCalled = 1, .screenLength = 24}),
+        MakeUser({.name = "Maria Virtanen", .location = "Tampere", .password = "KIVI",
+                  .lastTime = "07:45", .lastDate = "11-11-99", .attribute = kFullScreenEditor,
+                  .flags = {0, 0x81, 0, 0}, .security = 200, .timesCalled = 300,
+                  .uploads = 45, .downloads = 60, .screenLength = 50}),
+        MakeUser({.name = "Deleted User", .location = "Nowhere", .lastTime = "00:00",
+                  .lastDate = "01-01-90", .attribute = kDeleted, .security = 10}),
+        MakeUser({.name = "Hans Meier", .location = "Zurich", .password = "BERGE",
+                  .lastTime = "12:00", .lastDate = "02-29-96", .attribute = kQuietMode,
+                  .credit = 500, .pending = 20, .security = 150, .timesCalled = 77,
+                  .screenLength = 24, .lastPwdChange = 30}),
+        MakeUser({.name = "Pierre Dupont", .location = "Lyon", .password = "FROMAGE",
+                  .lastTime = "21:15", .lastDate = "08-08-88", .attribute = kIgnoreDownload,
+                  .security = 80, .timesCalled = 5, .downloadsK = 999, .screenLength = 24}),
+        MakeUser({.name = "A Very Long Name Of Thirty-Five Ch", .location = "Twenty-five characters!!",
+                  .password = "FIFTEENCHARSPWD", .lastTime = "01:01", .lastDate = "01-01-01",
+                  .security = 5, .elapsed = -32768}),
+        MakeUser({.name = "Co-Sysop", .location = "Oslo", .password = "FJORD",
+                  .lastTime = "16:40", .lastDate = "06-21-97", .attribute = 0xFF,
+                  .flags = {0xFF, 0xFF, 0xFF, 0xFF}, .security = 60000, .timesCalled = 999}),
+        MakeUser({.name = "Guest", .location = "Anywhere", .lastTime = "08:00",
+                  .lastDate = "09-09-99", .security = 0, .screenLength = 24}),
+        MakeUser({.name = "Jane Doe", .location = "Toronto", .password = "MAPLE",
+                  .lastTime = "14:14", .lastDate = "04-01-98", .attribute = kContinuePrompt,
+                  .credit = 250, .security = 120, .timesCalled = 42, .screenLength = 24}),
+    };
+}
+
+const char kMacros[] =
+    "This file holds the door's macros. Lines that do not start with a keyword\r\n"
+    "are comments.\r\n"
+    "MACRONAME Sysop\r\n"
+    "FLAGS A XXXXXXXX\r\n"
+    "SECURITY 65000\r\n"
+    "NOKILL    ON\r\n"
+    "MACRONAME Validate\r\n"
+    "SECURITY 100\r\n"
+    "NETMAILCREDIT 50\r\n"
+    "FLAGS B X-------\r\n"
+    "MACRONAME Twit\r\n"
+    "SECURITY 5\r\n"
+    "IGNOREDL OFF\r\n";
+
+const char kInfo[] =
+    "Notes about the callers of this board.\r\n"
+    "* John Smith -- called first in 1990\r\n"
+    "\r\n"
+    "Runs a point; asked for more netmail credit.\r\n"
+    "* Sysop\r\n"
+    "That is me.\r\n";
+
+void PatchPath(std::string& exe, std::size_t offset, const std::string& path) {
+    std::string field = path;
+    field.resize(ConfigLayout::kPathWritten, ' ');
+    exe.replace(offset, field.size(), field);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: kivra_mkdemo DOOR_EXE FOLDER\n");
+        return 2;
+    }
+    std::string dir = argv[2];
+    Fixtures::WriteConfigRa(dir + "/Config.Ra", {.systemPath = dir + "/"});
+    Fixtures::WriteUsersBbs(dir + "/Users.Bbs", DemoUsers());
+    Fixtures::WriteFileBytes(dir + "/macros.bbs", kMacros);
+    Fixtures::WriteFileBytes(dir + "/knownus.bbs", kInfo);
+    std::string exe = Fixtures::ReadFileBytes(argv[1]);
+    PatchPath(exe, ConfigLayout::InfoPathOffset(), dir + "/knownus.bbs");
+    PatchPath(exe, ConfigLayout::MacroPathOffset(), dir + "/macros.bbs");
+    Fixtures::WriteFileBytes(dir + "/Kivra.exe", exe);
+    return 0;
+}
