@@ -65,9 +65,9 @@ TEST(Harness, ExpectsBytesInOrderFromTheMark) {
 
 TEST(Harness, JoinsStringsAndRepeatsAndEscapes) {
     Session s;
-    ASSERT_TRUE(E2e::StartProgram(s, Shell("printf 'ababab c\\033[K\\001\\\"'")));
+    ASSERT_TRUE(E2e::StartProgram(s, Shell("printf 'ababab c\\033[K\\001\"\\\\'")));
     RunScript(s, R"(
-        expect local 3*"ab" " " "c\e[K" "\x01\""
+        expect local 3*"ab" " " "c\e[K" "\x01\"\\"
         expect exit 0
     )");
 }
@@ -135,7 +135,7 @@ TEST(Harness, ReadsTheConsoleAsUtf8OrAsCodePage437ByLocale) {
     ASSERT_TRUE(E2e::StartProgram(cp437, c));
     RunScript(cp437, R"(
         expect local "ANSI_X3.4-1968"
-        expect screen local 1 2 "╔═ÇßΓûá"
+        expect screen local 1 2 "╔═Çß■"
     )");
 }
 

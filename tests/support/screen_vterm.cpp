@@ -153,7 +153,7 @@ void ScreenCursor(const Screen& s, int& column, int& row) {
 
 std::string ScreenDump(const Screen& s) {
     std::string out;
-    char label[32];
+    char label[64];
     for (int row = 1; row <= s.rows; ++row) {
         std::snprintf(label, sizeof label, "%2d|", row);
         out += label;
