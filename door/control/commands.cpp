@@ -5,6 +5,9 @@
 #include "door/console/remote.h"
 #include "door/control/door_state.h"
 #include "door/control/fatal.h"
+#include "door/form/field_keys.h"
+#include "door/form/switches.h"
+#include "door/userfile/navigation.h"
 #include "door/userfile/user_file.h"
 #include "platform/process.h"
 
@@ -19,6 +22,47 @@ struct Command {
 
 // Keys not in the table do nothing beyond their echo.
 const Command kCommands[] = {
+    // Field editors: the table of editing keys says which field and where.
+    {'N', [] { EditUserField('N'); }},
+    {'L', [] { EditUserField('L'); }},
+    {'P', [] { EditUserField('P'); }},
+    {'B', [] { EditUserField('B'); }},
+    {'H', [] { EditUserField('H'); }},
+    {'Z', [] { EditUserField('Z'); }},
+    {'S', [] { EditUserField('S'); }},
+    {'U', [] { EditUserField('U'); }},
+    {'D', [] { EditUserField('D'); }},
+    {'T', [] { EditUserField('T'); }},
+    {'C', [] { EditUserField('C'); }},
+    {'A', [] { EditUserField('A'); }},
+    {'I', [] { EditUserField('I'); }},
+    {'J', [] { EditUserField('J'); }},
+    {'E', [] { EditUserField('E'); }},
+    {'O', [] { EditUserField('O'); }},
+    {'V', [] { EditUserField('V'); }},
+
+    // Switches and flag sets.
+    {'0', [] { ToggleSwitch(1); }},
+    {'1', [] { ToggleSwitch(2); }},
+    {'2', [] { ToggleSwitch(4); }},
+    {'3', [] { ToggleSwitch(8); }},
+    {'4', [] { ToggleSwitch(16); }},
+    {'5', [] { ToggleSwitch(32); }},
+    {'6', [] { ToggleSwitch(64); }},
+    {'7', [] { ToggleSwitch(128); }},
+    {'8', [] { ToggleSwitch2(1); }},
+    {'F', EditFlags},
+
+    // Moves between users.
+    {'>', [] { NextUser(Door.CurrentUser, Door.CurrentRecordNumber, true, true); }},
+    {'.', [] { NextUser(Door.CurrentUser, Door.CurrentRecordNumber, true, true); }},
+    {'<', [] { PreviousUser(Door.CurrentUser, Door.CurrentRecordNumber, true); }},
+    {',', [] { PreviousUser(Door.CurrentUser, Door.CurrentRecordNumber, true); }},
+    {kKeyHome, [] { FirstUser(Door.CurrentUser, Door.CurrentRecordNumber); }},
+    {kKeyEnd, [] { LastUser(Door.CurrentUser, Door.CurrentRecordNumber); }},
+    {'G', [] { GotoUserNumber(Door.CurrentUser, Door.CurrentRecordNumber); }},
+    {'@', [] { NewUser(Door.CurrentUser, Door.CurrentRecordNumber); }},
+
     // Door control.
     {'*', ShowFunctionNotice},
     {'Q', SaveAndQuit},

@@ -10,6 +10,7 @@
 #include "door/control/door_state.h"
 #include "door/control/fatal.h"
 #include "door/control/host_files.h"
+#include "door/form/form.h"
 #include "door/userfile/user_file.h"
 #include "platform/line.h"
 #include "platform/terminal.h"
@@ -59,6 +60,8 @@ int DoorMain(int argc, char** argv) {
     if (!ReadConfig(Door.SystemPath)) FatalError(kConfigRaNotFound);
     Door.PrivateMode = true;
     FindStartRecord();
+    DrawForm();
+    ShowUserValues();
     RunCommandLoop();
     return 0;
 }

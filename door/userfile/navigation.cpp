@@ -1,0 +1,113 @@
+// Moves between users. Two promises hold for every move: the record on the
+// form is written back to its place before another one is loaded, so no edit
+// is lost; and a record above the caller's level is never left in the record
+// that reaches the screen. Every step over records not permitted is bounded
+// by one pass over the file, so a file with none permitted ends the run
+// (fatal error 4) instead of spinning for ever.
+#include "door/userfile/navigation.h"
+
+#include <cstring>
+
+#include "door/console/remote.h"
+#include "door/control/door_state.h"
+#include "door/control/fatal.h"
+#include "door/form/editors.h"
+#include "door/form/form.h"
+#include "door/userfile/user_file.h"
+
+namespace {
+
+void ReadOrFail(UserRecord& record, std::int32_t& n) {
+    if (!ReadUser(record, n)) FatalError(kUsersBbsNotFound);
+}
+
+void WriteOrFail(const UserRecord& record, std::int32_t n) {
+    if (!WriteUser(record, n)) FatalError(kUsersBbsNotFound);
+}
+
+// Reads from n on in steps of step (wrapping at both ends) until a permitted
+// record is in record.
+void StepToPermitted(UserRecord& record, std::int32_t& n, int step) {
+    const std::int32_t records = UserFileRecords();
+    std::int32_t tested = 0;
+    for (;;) {
+        ReadOrFail(record, n);
+        if (IsPermitted(record)) return;
+        if (++tested >= records) FatalError(kUsersBbsNotFound);
+        n += step;
+    }
+}
+
+bool IsUntouchedNewUser(const UserRecord& record) {
+    UserRecord blank = NewUserTemplate();
+    return std::memcmp(&record, &blank, sizeof record) == 0;
+}
+
+}  // namespace
+
+void NextUser(UserRecord& record, std::int32_t& n, bool redraw, bool writeBack) {
+    if (writeBack) {
+        WriteOrFail(record, n);
+        CountUsers();
+    }
+    StepToPermitted(record, ++n, +1);
+    if (redraw) ShowUserValues();
+}
+
+void PreviousUser(UserRecord& record, std::int32_t& n, bool writeBack) {
+    if (writeBack) WriteOrFail(record, n);
+    StepToPermitted(record, --n, -1);
+    ShowUserValues();
+}
+
+// From the last record one step on wraps to the first.
+void FirstUser(UserRecord& record, std::int32_t& n) {
+    WriteOrFail(record, n);
+    n = Door.LastUserNumber;
+    NextUser(record, n, true, false);
+}
+
+// From the first record one step back wraps to the last.
+void LastUser(UserRecord& record, std::int32_t& n) {
+    WriteOrFail(record, n);
+    n = 0;
+    PreviousUser(record, n, false);
+}
+
+void GotoUserNumber(UserRecord& record, std::int32_t& n) {
+    ClearMessageLine();
+    const std::int32_t start = n;
+    WriteOrFail(record, n);
+    WriteAt(38, 20, ". User number ?");
+    std::uint16_t k = 0;
+    EditWordField(k, 54, 20);
+
+    bool accepted = k <= Door.LastUserNumber;
+    std::int32_t wanted = k;
+    if (accepted) {
+        ReadOrFail(record, wanted);
+        if (!IsPermitted(record)) {
+            // The form keeps its user: the record just read is never shown.
+            accepted = false;
+            std::int32_t back = start;
+            ReadOrFail(record, back);
+        }
+    }
+    if (accepted)
+        n = wanted;   // as read: a file shortened meanwhile wraps to 0
+    else
+        ShowMessage("No such user exists.");
+    if (n != start) ShowUserValues();
+}
+
+// The record on the form is written back like before any other move, so an
+// edit is never dropped. A new record that was never touched is the one
+// exception: dropping it is what lets "@" twice give one new record.
+void NewUser(UserRecord& record, std::int32_t& n) {
+    if (!IsUntouchedNewUser(record) || n < UserFileRecords()) WriteOrFail(record, n);
+    const std::int32_t size = UserFileRecords();
+    n = size;
+    record = NewUserTemplate();
+    Door.LastUserNumber = static_cast<std::uint16_t>(size);
+    ShowUserValues();
+}
