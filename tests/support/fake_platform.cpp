@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <utility>
 
 #include "platform/line.h"
 #include "platform/terminal.h"
@@ -19,6 +20,7 @@ struct FakeState {
     bool lineOpened = false;
     bool hangUpWhenIdle = true;
     int lineWrites = 0;
+    std::deque<std::pair<int, std::string>> lineLater;
 };
 
 FakeState& S() {
@@ -32,6 +34,9 @@ namespace Fake {
 void Reset() { S() = FakeState{}; }
 void TypeLocal(const std::string& keys) { S().local.insert(S().local.end(), keys.begin(), keys.end()); }
 void TypeLine(const std::string& bytes) { S().line.insert(S().line.end(), bytes.begin(), bytes.end()); }
+void TypeLineAfterWrites(int writes, const std::string& bytes) {
+    S().lineLater.emplace_back(writes, bytes);
+}
 void SetCarrier(bool up) { S().carrier = up; }
 void SetLineOpens(bool opens) { S().lineOpens = opens; }
 bool LineWasOpened() { return S().lineOpened; }
@@ -83,6 +88,11 @@ int LineReadByte() {
 void LineWrite(std::string_view bytes) {
     S().lineOut.append(bytes);
     ++S().lineWrites;
+    while (!S().lineLater.empty() && S().lineLater.front().first <= S().lineWrites) {
+        const std::string& later = S().lineLater.front().second;
+        S().line.insert(S().line.end(), later.begin(), later.end());
+        S().lineLater.pop_front();
+    }
 }
 void LineFlush() {}
 int LineInputFd() { return -1; }

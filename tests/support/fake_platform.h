@@ -10,6 +10,10 @@ namespace Fake {
 void Reset();                          // empty queues and outputs, carrier up
 void TypeLocal(const std::string& keys);   // PC codes: special keys as 0, scan
 void TypeLine(const std::string& bytes);
+// Bytes the caller sends once the door has made that many writes to the
+// line since the last Reset or ClearOutput: type-ahead that arrives while
+// the door is still writing.
+void TypeLineAfterWrites(int writes, const std::string& bytes);
 void SetCarrier(bool up);
 void SetLineOpens(bool opens);         // what LineOpen answers
 bool LineWasOpened();

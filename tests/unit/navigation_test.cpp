@@ -115,4 +115,147 @@ TEST_F(Navigation, NoPermittedRecordEndsWithCodeFour) {
         ::testing::ExitedWithCode(4), "");
 }
 
+const std::string kNoSuchUser = "No such user exists.";
+
+TEST_F(Navigation, GotoAcceptsAPermittedNumber) {
+    U().Name.Assign("EDITED");
+    Fake::TypeLine("3\r");
+    GotoUserNumber(U(), N());
+    EXPECT_EQ(N(), 3);
+    EXPECT_EQ(Name(), "THREE");
+    EXPECT_EQ(bbs.Users()[1].Name.View(), "EDITED");   // written back first
+    const std::string& out = Fake::LineOutput();
+    std::string start = Goto(1, 22) + "\x1b[K\r\n" + Goto(38, 20) + ". User number ?" +
+                        Goto(54, 20) + kText + "0    ";
+    EXPECT_EQ(out.substr(0, start.size()), start);
+    EXPECT_EQ(out.find(kNoSuchUser), std::string::npos);
+    EXPECT_NE(out.find(Goto(61, 18) + "    3"), std::string::npos);   // redrawn
+}
+
+TEST_F(Navigation, GotoRefusesNumbersPastTheEndOrAboveTheCaller) {
+    struct Case {
+        const char* typed;
+    } cases[] = {{"5\r"}, {"65535"}, {"2\r"}, {"4\r"}, {"0\r"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Fake::Reset();
+        std::int32_t n = 1;
+        ReadUser(U(), n);
+        N() = 1;
+        U().Name.Assign("KEPT EDIT");
+        Fake::TypeLine(c.typed);
+        GotoUserNumber(U(), N());
+        EXPECT_EQ(N(), 1);
+        EXPECT_EQ(Name(), "KEPT EDIT");
+        const std::string& out = Fake::LineOutput();
+        EXPECT_NE(out.find(Goto(1, 22) + kNoSuchUser), std::string::npos);
+        // Not redrawn, and nothing of the refused record shown.
+        EXPECT_EQ(out.find(Goto(9, 5)), std::string::npos);
+        EXPECT_EQ(out.find("HIGH"), std::string::npos);
+        EXPECT_EQ(Fake::LocalOutput().find("HIGH"), std::string::npos);
+    }
+}
+
+TEST_F(Navigation, GotoWithEnterAloneGoesToRecordZero) {
+    BbsFolder open({.users = {MakeUser({.name = "ZERO", .security = 5}),
+                              MakeUser({.name = "ONE", .security = 5})}});
+    Use(open);
+    std::int32_t n = 1;
+    ReadUser(U(), n);
+    N() = 1;
+    CountUsers();
+    Fake::TypeLine("\r");
+    GotoUserNumber(U(), N());
+    EXPECT_EQ(N(), 0);
+    EXPECT_EQ(Name(), "ZERO");
+}
+
+TEST_F(Navigation, GotoTheRecordOnTheFormWritesItAndDoesNotRedraw) {
+    U().Name.Assign("SAVED");
+    Fake::TypeLine("1\r");
+    GotoUserNumber(U(), N());
+    EXPECT_EQ(N(), 1);
+    EXPECT_EQ(bbs.Users()[1].Name.View(), "SAVED");
+    EXPECT_EQ(Fake::LineOutput().find(Goto(9, 5)), std::string::npos);
+}
+
+TEST_F(Navigation, NewUserThenNextAppendsExactlyOneTemplateRecord) {
+    std::string before = bbs.UsersBytes();
+    NewUser(U(), N());
+    EXPECT_EQ(N(), 5);
+    EXPECT_EQ(Door.LastUserNumber, 5);
+    EXPECT_EQ(Name(), "New User");
+    EXPECT_EQ(bbs.UsersBytes(), before);   // only in memory so far
+    NewUser(U(), N());                     // an untouched new record is dropped
+    EXPECT_EQ(N(), 5);
+    NextUser(U(), N(), true, true);
+    auto users = bbs.Users();
+    ASSERT_EQ(users.size(), 6u);
+    EXPECT_EQ(Fixtures::RecordBytes(users[5]), Fixtures::RecordBytes(NewUserTemplate()));
+    EXPECT_EQ(bbs.UsersBytes().substr(0, before.size()), before);
+    EXPECT_EQ(Name(), "ONE");              // the new record was the last
+}
+
+TEST_F(Navigation, NewUserKeepsTheEditOnTheForm) {
+    U().Name.Assign("EDITED ONE");
+    NewUser(U(), N());
+    EXPECT_EQ(bbs.Users()[1].Name.View(), "EDITED ONE");
+    // An edited new record is written too: "@" again appends it.
+    U().Name.Assign("FIRST NEW");
+    NewUser(U(), N());
+    EXPECT_EQ(N(), 6);
+    auto users = bbs.Users();
+    ASSERT_EQ(users.size(), 6u);
+    EXPECT_EQ(users[5].Name.View(), "FIRST NEW");
+}
+
+TEST_F(Navigation, NewUserThenEndShowsItAsTheLast) {
+    NewUser(U(), N());
+    LastUser(U(), N());
+    EXPECT_EQ(N(), 5);
+    EXPECT_EQ(Name(), "New User");
+    EXPECT_EQ(bbs.Users().size(), 6u);
+}
+
+TEST_F(Navigation, NewUserThenHomeAppendsAndShowsTheFirst) {
+    NewUser(U(), N());
+    FirstUser(U(), N());
+    EXPECT_EQ(N(), 1);
+    EXPECT_EQ(bbs.Users().size(), 6u);
+}
+
+TEST_F(Navigation, OnePermittedRecordIsShownAgain) {
+    BbsFolder one({.users = {MakeUser({.name = "ONLY", .security = 1})}});
+    Use(one);
+    std::int32_t n = 0;
+    ReadUser(U(), n);
+    N() = 0;
+    U().Name.Assign("ONLY EDITED");
+    NextUser(U(), N(), true, true);
+    EXPECT_EQ(N(), 0);
+    EXPECT_EQ(Name(), "ONLY EDITED");
+    PreviousUser(U(), N(), true);
+    EXPECT_EQ(Name(), "ONLY EDITED");
+}
+
+TEST_F(Navigation, DeletedRecordsAreShownLikeAnyOther) {
+    BbsFolder d({.users = {MakeUser({.name = "A"}), MakeUser({.name = "GONE", .attribute = kDeleted})}});
+    Use(d);
+    std::int32_t n = 0;
+    ReadUser(U(), n);
+    N() = 0;
+    CountUsers();
+    NextUser(U(), N(), true, true);
+    EXPECT_EQ(Name(), "GONE");
+}
+
+TEST_F(Navigation, AMissingUsersBbsDuringAMoveEndsWithCodeFour) {
+    EXPECT_EXIT(
+        {
+            Door.SystemPath = "/nonexistent/";
+            NextUser(U(), N(), true, true);
+        },
+        ::testing::ExitedWithCode(4), "");
+}
+
 }  // namespace
