@@ -61,6 +61,15 @@ TEST(Harness, ExpectsBytesInOrderFromTheMark) {
         expect exit 0
     )");
     EXPECT_SCRIPT_FAILS(s, R"(expect local "B")", "the program ended before \"B\"");
+    Session t;
+    ASSERT_TRUE(E2e::StartProgram(t, Shell("printf 'A B A'")));
+    RunScript(t, R"(
+        expect local next "A "
+        expect local "A"
+    )");
+    Session u;
+    ASSERT_TRUE(E2e::StartProgram(u, Shell("printf 'A B A'")));
+    EXPECT_SCRIPT_FAILS(u, R"(expect local next "B")", "received next \"A B A\", not \"B\"");
 }
 
 TEST(Harness, JoinsStringsAndRepeatsAndEscapes) {
@@ -204,6 +213,17 @@ TEST(Harness, ProvesTheConsoleSettingsRestoredOrNot) {
         expect exit 0
         expect settings restored
     )");
+    Session whileRunning;
+    ASSERT_TRUE(E2e::StartProgram(
+        whileRunning, Shell("s=$(stty -g); stty raw -echo; printf ok; head -c 1 >/dev/null; stty \"$s\"")));
+    RunScript(whileRunning, R"(
+        wait local "ok"
+        expect settings raw
+        local "x"
+        expect exit 0
+        expect settings restored
+    )");
+    EXPECT_SCRIPT_FAILS(whileRunning, "expect settings raw", "not in raw mode");
     Session leftRaw;
     ASSERT_TRUE(E2e::StartProgram(leftRaw, Shell("stty raw -echo")));
     RunScript(leftRaw, "expect exit 0");

@@ -167,6 +167,19 @@ Outcome ExpectBytes(Session& s, const Args& a) {
     return "";
 }
 
+Outcome ExpectNextBytes(Session& s, const Args& a) {
+    const std::string& bytes = SideBytes(s, a.side);
+    std::size_t& mark = SideMark(s, a.side);
+    WaitUntil(s, s.timeoutMs, [&] { return bytes.size() >= mark + a.bytes.size() || s.process.exited; });
+    std::string_view next = std::string_view(bytes).substr(mark < bytes.size() ? mark : bytes.size());
+    if (next.substr(0, a.bytes.size()) == a.bytes) {
+        mark += a.bytes.size();
+        return "";
+    }
+    return "the " + std::string(SideName(a.side)) + " side received next " +
+           Quote(next.substr(0, a.bytes.size() + 16)) + ", not " + Quote(a.bytes);
+}
+
 Outcome ExpectNoBytes(Session& s, const Args& a) {
     Settle(s);
     std::size_t found = SideBytes(s, a.side).find(a.bytes, SideMark(s, a.side));
@@ -321,6 +334,13 @@ Outcome ExpectSettingsRestored(Session& s, const Args&) {
     return "the console's settings were not restored: " + difference;
 }
 
+Outcome ExpectSettingsRaw(Session& s, const Args&) {
+    termios now{};
+    if (!PtyLocalSettings(s.process, now)) return "the console's settings cannot be read";
+    if ((now.c_lflag & (ICANON | ECHO)) == 0) return "";
+    return "the console is not in raw mode: " + TermiosDifference(s.process.localSettingsBefore, now);
+}
+
 Outcome ExpectLineUntouched(Session& s, const Args&) {
     termios now{};
     if (!PtyLineSettings(s.process, now)) return "the session has no caller's line";
@@ -376,6 +396,7 @@ const StepForm kStepForms[] = {
     {"signal WORD", SendSignal},
     // Bytes received.
     {"expect line settings untouched", ExpectLineUntouched},
+    {"expect SIDE next BYTES", ExpectNextBytes},
     {"expect SIDE no BYTES", ExpectNoBytes},
     {"expect SIDE quiet", ExpectQuiet},
     {"expect SIDE BYTES", ExpectBytes},
@@ -396,6 +417,7 @@ const StepForm kStepForms[] = {
     {"expect records N", ExpectRecords},
     {"expect users unchanged", ExpectUsersUnchanged},
     {"expect settings restored", ExpectSettingsRestored},
+    {"expect settings raw", ExpectSettingsRaw},
     // Time.
     {"sleep N", Sleep},
     {"timeout N", SetTimeout},

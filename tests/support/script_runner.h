@@ -29,6 +29,8 @@
 //                                  (waits); the mark moves past them, so
 //                                  successive expects check order
 //   wait SIDE BYTES                the same, read as "until this shows"
+//   expect SIDE next BYTES         the bytes right after the mark are these
+//                                  (waits for as many); the mark moves past
 //   expect SIDE no BYTES           the bytes do not arrive after the mark
 //                                  within a short settle time
 //   expect SIDE quiet              nothing at all arrives after the mark
@@ -51,6 +53,8 @@
 //   expect users unchanged         Users.Bbs is byte for byte as at the start
 //   expect settings restored       the console's terminal settings are as
 //                                  before the run (after the end)
+//   expect settings raw            the console is in raw mode now (no
+//                                  line editing, no echo)
 //   expect line settings untouched the caller's line still has the settings
 //                                  it had before the run (never set up)
 //   hangup                         the caller's terminal drops the line
