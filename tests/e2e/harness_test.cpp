@@ -75,10 +75,13 @@ TEST(Harness, ExpectsBytesInOrderFromTheMark) {
 TEST(Harness, JoinsStringsAndRepeatsAndEscapes) {
     Session s;
     ASSERT_TRUE(E2e::StartProgram(s, Shell("printf 'ababab c\\033[K\\001\"\\\\'")));
+    s.names["ab"] = "ab";
     RunScript(s, R"(
-        expect local 3*"ab" " " "c\e[K" "\x01\"\\"
+        let tail "\x01\"\\"
+        expect local $ab 2*"ab" " " "c\e[K" $tail
         expect exit 0
     )");
+    EXPECT_SCRIPT_FAILS(s, "expect local $nameless", "no bytes are named $nameless");
 }
 
 TEST(Harness, AbsenceStepsPassOnSilenceAndFailOnOutput) {

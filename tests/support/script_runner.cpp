@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 
@@ -85,9 +86,15 @@ bool ParseQuoted(std::string_view text, std::size_t& at, std::string& out, std::
     return true;
 }
 
-// Words and byte strings; strings in a row (N*"x" repeats among them) join
-// into one byte token.
-bool Tokenize(std::string_view text, std::vector<Token>& tokens, std::string& error) {
+void AddBytes(std::vector<Token>& tokens, const std::string& piece) {
+    if (!tokens.empty() && tokens.back().isBytes) tokens.back().text += piece;
+    else tokens.push_back({true, piece});
+}
+
+// Words and byte strings; strings and $names in a row (N*"x" repeats among
+// them) join into one byte token.
+bool Tokenize(std::string_view text, const std::map<std::string, std::string>& names,
+              std::vector<Token>& tokens, std::string& error) {
     std::size_t at = 0;
     while (at < text.size()) {
         char c = text[at];
@@ -97,7 +104,16 @@ bool Tokenize(std::string_view text, std::vector<Token>& tokens, std::string& er
         while (at < text.size() && text[at] != ' ' && text[at] != '\t' && text[at] != '"') ++at;
         std::string word(text.substr(start, at - start));
         if (at >= text.size() || text[at] != '"') {
-            tokens.push_back({false, word});
+            if (word.size() > 1 && word[0] == '$') {
+                auto named = names.find(word.substr(1));
+                if (named == names.end()) {
+                    error = "no bytes are named " + word;
+                    return false;
+                }
+                AddBytes(tokens, named->second);
+            } else {
+                tokens.push_back({false, word});
+            }
             continue;
         }
         long count = 1;
@@ -109,8 +125,7 @@ bool Tokenize(std::string_view text, std::vector<Token>& tokens, std::string& er
         std::string once, piece;
         if (!ParseQuoted(text, at, once, error)) return false;
         for (long i = 0; i < count; ++i) piece += once;
-        if (!tokens.empty() && tokens.back().isBytes) tokens.back().text += piece;
-        else tokens.push_back({true, piece});
+        AddBytes(tokens, piece);
     }
     return true;
 }
@@ -375,6 +390,11 @@ Outcome Sleep(Session& s, const Args& a) {
     return "";
 }
 
+Outcome Let(Session& s, const Args& a) {
+    s.names[a.words[0]] = a.bytes;
+    return "";
+}
+
 Outcome SetTimeout(Session& s, const Args& a) {
     s.timeoutMs = static_cast<int>(a.numbers[0]);
     return "";
@@ -421,6 +441,7 @@ const StepForm kStepForms[] = {
     // Time.
     {"sleep N", Sleep},
     {"timeout N", SetTimeout},
+    {"let WORD BYTES", Let},
 };
 
 bool Match(const char* form, const std::vector<Token>& tokens, Args& args) {
@@ -529,7 +550,7 @@ bool RunScript(Session& s, std::string_view script, const char* file, int line) 
         std::vector<Token> tokens;
         std::string error;
         Outcome outcome;
-        if (!Tokenize(text, tokens, error)) {
+        if (!Tokenize(text, s.names, tokens, error)) {
             outcome = "cannot read the step: " + error;
         } else if (tokens.empty()) {
             continue;

@@ -18,6 +18,8 @@
 // terminal). COL and ROW count from 1. BYTES is one or more pieces written
 // side by side and joined: "text" with the escapes \e (ESC), \xHH, \r, \n,
 // \t, \0, \\ and \", or N*"text" for N copies (42*" " is 42 blanks).
+// $NAME stands for the bytes given that name by a let step or by the test
+// (Session::names), and joins with the pieces beside it.
 // TEXT is written the same way and compared as UTF-8 with what the screen
 // shows; the caller's screen reads its bytes as code page 437, the console
 // as UTF-8 in a UTF-8 locale and as code page 437 otherwise.
@@ -61,11 +63,13 @@
 //   signal HUP|TERM|INT|KILL       sends the signal to the program
 //   sleep MS                       lets MS milliseconds pass, collecting output
 //   timeout MS                     later waits give up after MS (default 5000)
+//   let NAME BYTES                 names the bytes: $NAME in later steps
 //
 // The first failing step ends the script with a gtest failure that names the
 // script line and dumps both screens and the unmatched bytes of the side.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -87,6 +91,7 @@ struct Session {
     std::size_t lineMark = 0;
     int timeoutMs = 5000;
     termios lineSettingsBefore{};
+    std::map<std::string, std::string> names;   // what $NAME stands for
 };
 
 // Starts any program under the harness. usersPath names the Users.Bbs that
