@@ -1,0 +1,14 @@
+#!/bin/sh
+# Kivra for a caller behind a virtual modem: a program such as socat or
+# tcpser takes the connection and gives it to the BBS as a pseudo-terminal,
+# the BBS's serial port. The door opens the same pseudo-terminal:
+#   pty.sh NODE_FOLDER PTY
+# e.g. with  socat pty,link=/run/bbs/node1,raw,echo=0 tcp-listen:2323
+#   pty.sh /srv/ra/node1 /run/bbs/node1
+# The carrier is the virtual modem keeping its end open.
+set -eu
+KIVRA_DIR=${KIVRA_DIR:-/opt/kivra}   # the installed door folder
+export RA="${RA:-/srv/ra}"           # the folder of Config.Ra
+cd "${1:?usage: pty.sh NODE_FOLDER PTY}"
+export KIVRA_PORT="${2:?usage: pty.sh NODE_FOLDER PTY}"
+exec "$KIVRA_DIR/Kivra.exe" 1

@@ -1,0 +1,12 @@
+#!/bin/sh
+# Kivra for a caller on a serial line: a modem on /dev/ttyS0, a USB serial
+# adapter. The BBS runs it for the caller on line:
+#   serial.sh NODE_FOLDER PORT
+# NODE_FOLDER holds the ExitInfo.Bbs the BBS wrote for this caller. PORT 1
+# is /dev/ttyS0, 2 is /dev/ttyS1; for any other device name it instead:
+#   KIVRA_PORT=/dev/ttyUSB0 serial.sh /srv/ra/node1 1
+set -eu
+KIVRA_DIR=${KIVRA_DIR:-/opt/kivra}   # the installed door folder
+export RA="${RA:-/srv/ra}"           # the folder of Config.Ra
+cd "${1:?usage: serial.sh NODE_FOLDER PORT}"
+exec "$KIVRA_DIR/Kivra.exe" "${2:?usage: serial.sh NODE_FOLDER PORT}"

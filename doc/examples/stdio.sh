@@ -1,0 +1,12 @@
+#!/bin/sh
+# Kivra for a BBS that bridges the caller to the door's standard input and
+# output and speaks telnet itself (a "stdio" door):
+#   stdio.sh NODE_FOLDER
+# There is no local console then. Fatal messages go to standard error,
+# kept here in kivra.log in the node folder.
+set -eu
+KIVRA_DIR=${KIVRA_DIR:-/opt/kivra}   # the installed door folder
+export RA="${RA:-/srv/ra}"           # the folder of Config.Ra
+cd "${1:?usage: stdio.sh NODE_FOLDER}"
+export KIVRA_PORT=stdio
+exec "$KIVRA_DIR/Kivra.exe" 1 2>>kivra.log

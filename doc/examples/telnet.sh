@@ -1,0 +1,19 @@
+#!/bin/sh
+# Kivra for a telnet caller whose TCP connection the BBS hands down open:
+#   telnet.sh NODE_FOLDER FD
+# FD is the socket's descriptor number, as the BBS passes it. Started from
+# inetd, or from  socat tcp-listen:2323,fork exec:'telnet.sh ...',nofork,
+# the socket is standard input and output (FD 0, the default): it moves to
+# descriptor 3, and the door's console goes to /dev/null so that nothing
+# meant for the console reaches the caller.
+set -eu
+KIVRA_DIR=${KIVRA_DIR:-/opt/kivra}   # the installed door folder
+export RA="${RA:-/srv/ra}"           # the folder of Config.Ra
+cd "${1:?usage: telnet.sh NODE_FOLDER [FD]}"
+fd=${2:-0}
+if [ "$fd" = 0 ]; then
+  exec 3<&0 </dev/null >/dev/null 2>&1
+  fd=3
+fi
+export KIVRA_PORT="fd:$fd"
+exec "$KIVRA_DIR/Kivra.exe" 1
