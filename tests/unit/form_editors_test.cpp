@@ -1,6 +1,7 @@
 // The field editors over the fake terminal and line: overwrite in place,
 // number texts refused and retried, the low bits kept, the caller's level
 // as the ceiling of Security, and the password rules.
+#include <sstream>
 #include <string>
 
 #include "door/form/editors.h"
@@ -263,11 +264,13 @@ TEST_F(Editors, EveryEditingKeyEditsItsField) {
         EXPECT_EQ(Fixtures::UserFieldText(Door.CurrentUser, c.field), c.value);
         EXPECT_EQ(Fake::LineOutput().substr(0, Goto(c.column, c.row).size()),
                   Goto(c.column, c.row));
-        // Nothing beyond the one field changed.
-        std::string a = Fixtures::RecordBytes(before), b = Fixtures::RecordBytes(Door.CurrentUser);
-        std::size_t differing = 0;
-        for (std::size_t i = 0; i < a.size(); ++i) differing += a[i] != b[i];
-        EXPECT_LE(differing, 12u);
+        // Every other field is as it was.
+        std::istringstream names(Fixtures::UserFieldNames());
+        for (std::string name; names >> name;) {
+            if (name == c.field) continue;
+            EXPECT_EQ(Fixtures::UserFieldText(before, name),
+                      Fixtures::UserFieldText(Door.CurrentUser, name)) << name;
+        }
     }
 }
 
