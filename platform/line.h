@@ -11,6 +11,8 @@ namespace Platform {
 // or set up.
 bool LineOpen(int portNumber);
 bool LineIsStdio();             // KIVRA_PORT=stdio: no local console
+// Flushes and closes the line (the tests open several in one run).
+void LineClose();
 
 bool LineCarrier();
 bool LineByteReady();

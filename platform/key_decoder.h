@@ -1,0 +1,46 @@
+// Turning the bytes a terminal sends for its keys into the PC keyboard's
+// codes: an ordinary key is its character code, a special key is 0 followed
+// by its scan code. Pure: bytes and the time they arrived go in, key codes
+// come out, so every sequence can be tried without a terminal.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace Platform {
+
+// Scan codes of the special keys the door and setup know.
+inline constexpr std::uint8_t kScanUp = 0x48, kScanDown = 0x50, kScanLeft = 0x4B,
+                              kScanRight = 0x4D, kScanHome = 0x47, kScanEnd = 0x4F,
+                              kScanIns = 0x52, kScanDel = 0x53;
+// The second code of a complete sequence no table row names: a special key
+// that no PC key gives, so nothing is bound to it.
+inline constexpr std::uint8_t kScanNoMeaning = 0xFF;
+
+// A lone ESC becomes the key 27 once this long has passed with nothing
+// after it; a sequence cut off for as long is taken as the keys typed.
+inline constexpr long long kKeyEscapeTimeoutMs = 50;
+
+struct KeyDecoder {
+    std::string pending;        // the start of an escape sequence
+    long long lastByteMs = 0;   // when its last byte arrived
+};
+
+// Decodes bytes that arrived at nowMs; the codes of the keys they complete
+// are appended to keys (a special key as 0 and its scan code).
+void KeyDecoderFeed(KeyDecoder& decoder, std::string_view bytes, long long nowMs,
+                    std::string& keys);
+
+// Time has passed without bytes: a pending ESC or cut-off sequence that has
+// waited kKeyEscapeTimeoutMs becomes keys.
+void KeyDecoderTick(KeyDecoder& decoder, long long nowMs, std::string& keys);
+
+// No more bytes will come: whatever is pending becomes keys at once.
+void KeyDecoderFlush(KeyDecoder& decoder, std::string& keys);
+
+// Milliseconds from nowMs until KeyDecoderTick has something to do; -1 when
+// nothing is pending.
+int KeyDecoderTimeoutMs(const KeyDecoder& decoder, long long nowMs);
+
+}  // namespace Platform

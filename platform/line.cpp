@@ -1,0 +1,264 @@
+// The caller's line: opening what KIVRA_PORT names, raw mode on a terminal
+// device, the carrier, and buffered bytes both ways. Output waits while the
+// line is full and is only ever dropped once the carrier is gone.
+#include "platform/line.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/raw_mode.h"
+#include "platform/signals.h"
+#include "platform/telnet.h"
+#include "platform/terminal.h"
+
+namespace Platform {
+
+namespace {
+
+constexpr std::size_t kReadChunk = 4096;
+constexpr std::size_t kFlushAt = 1 << 16;
+constexpr int kFullWaitMs = 100;
+
+struct Line {
+    bool open = false;
+    int inputFd = -1;
+    int outputFd = -1;
+    bool ownsFd = false;        // opened here from a path
+    bool stdio = false;
+    bool modemSignals = false;  // TIOCMGET answers: the carrier is DCD
+    bool telnet = false;
+    bool dead = false;          // hang-up, end of stream or error seen
+    bool restoreAtEnd = false;  // a terminal on standard input, raw for now
+    termios saved{};
+    std::string input;
+    std::size_t inputPos = 0;
+    std::string output;
+    TelnetState telnetState;
+};
+
+Line line;
+bool hookAdded = false;
+
+// Takes what the line holds now into the input buffer, without waiting;
+// notices the end of the other side.
+void Pump() {
+    if (!line.open || line.dead) return;
+    if (line.input.size() - line.inputPos >= kReadChunk) return;
+    pollfd p{line.inputFd, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) return;
+    if (p.revents & POLLNVAL) {
+        line.dead = true;
+        return;
+    }
+    char buffer[kReadChunk];
+    ssize_t n = read(line.inputFd, buffer, sizeof buffer);
+    if (n > 0) {
+        if (line.inputPos == line.input.size()) {
+            line.input.clear();
+            line.inputPos = 0;
+        }
+        std::string_view got(buffer, static_cast<std::size_t>(n));
+        if (line.telnet)
+            TelnetDecode(line.telnetState, got, line.input, line.output);
+        else
+            line.input.append(got);
+    } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+        // End of file, EIO of a hung-up terminal, a reset connection.
+        line.dead = true;
+    }
+}
+
+bool ParseFd(const std::string& text, int& fd) {
+    if (text.empty() || text.size() > 9) return false;
+    fd = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        fd = fd * 10 + (c - '0');
+    }
+    return true;
+}
+
+// A connected TCP socket speaks telnet; any other socket (a local bridge)
+// carries the caller's bytes unchanged.
+bool SetUpSocket(int fd) {
+    int domain = 0, type = 0;
+    socklen_t size = sizeof domain;
+    if (getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &domain, &size) != 0) return false;
+    size = sizeof type;
+    if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) != 0 || type != SOCK_STREAM) return false;
+    sockaddr_storage peer{};
+    socklen_t peerSize = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0) return false;
+    line.telnet = domain == AF_INET || domain == AF_INET6;
+    if (line.telnet) TelnetStart(line.telnetState, line.output);
+    return true;
+}
+
+// Sets the line up on fd: raw mode on a terminal, telnet on a TCP socket.
+bool SetUpFd(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return false;
+    if (S_ISSOCK(st.st_mode)) return SetUpSocket(fd);
+    if (isatty(fd)) {
+        termios before;
+        if (!RawModeEnter(fd, true, before)) return false;
+        int bits = 0;
+        line.modemSignals = ioctl(fd, TIOCMGET, &bits) == 0;
+    }
+    return true;
+}
+
+bool OpenStdio() {
+    if (fcntl(STDIN_FILENO, F_GETFL) == -1 || fcntl(STDOUT_FILENO, F_GETFL) == -1) return false;
+    line.stdio = true;
+    line.inputFd = STDIN_FILENO;
+    line.outputFd = STDOUT_FILENO;
+    // The caller's bridge may have put a terminal there: raw for the run,
+    // and given back as it was at the end, like the local console.
+    if (isatty(STDIN_FILENO)) {
+        if (!RawModeEnter(STDIN_FILENO, false, line.saved)) return false;
+        line.restoreAtEnd = true;
+        termios raw = line.saved;
+        RawModeApply(raw, false);
+        SignalsKeepTerminal(STDIN_FILENO, line.saved, raw);
+    }
+    return true;
+}
+
+bool OpenInherited(int fd) {
+    int flags = fcntl(fd, F_GETFL);
+    if (flags == -1 || (flags & O_ACCMODE) != O_RDWR) return false;
+    if (fcntl(fd, F_SETFL, flags | O_NONBLOCK) == -1) return false;
+    line.inputFd = line.outputFd = fd;
+    return SetUpFd(fd);
+}
+
+bool OpenPath(const std::string& path) {
+    int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || !SetUpFd(fd)) {
+        close(fd);
+        return false;
+    }
+    line.inputFd = line.outputFd = fd;
+    line.ownsFd = true;
+    return true;
+}
+
+void AtEnd() {
+    LineFlush();
+    if (line.restoreAtEnd) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &line.saved);
+        SignalsForgetTerminal(STDIN_FILENO);
+        line.restoreAtEnd = false;
+    }
+}
+
+}  // namespace
+
+bool LineIsStdio() { return GetEnvironment("KIVRA_PORT") == "stdio"; }
+
+bool LineOpen(int portNumber) {
+    LineClose();
+    SignalsInstall();
+    std::string port = GetEnvironment("KIVRA_PORT");
+    bool opened;
+    if (port == "stdio") {
+        opened = OpenStdio();
+    } else if (port.rfind("fd:", 0) == 0) {
+        int fd = -1;
+        opened = ParseFd(port.substr(3), fd) && OpenInherited(fd);
+    } else {
+        if (port.empty()) port = "/dev/ttyS" + std::to_string(portNumber - 1);
+        opened = OpenPath(port);
+    }
+    if (!opened) {
+        line = Line();
+        return false;
+    }
+    line.open = true;
+    if (!hookAdded) {
+        AddCleanupHook(AtEnd);
+        hookAdded = true;
+    }
+    return true;
+}
+
+void LineClose() {
+    if (!line.open) return;
+    AtEnd();
+    if (line.ownsFd) close(line.inputFd);
+    line = Line();
+}
+
+bool LineCarrier() {
+    if (!line.open || HangupReceived()) return false;
+    Pump();
+    if (line.dead) return false;
+    if (!line.modemSignals) return true;
+    int bits = 0;
+    if (ioctl(line.inputFd, TIOCMGET, &bits) != 0) {
+        line.dead = true;   // the device went away (a USB adapter pulled)
+        return false;
+    }
+    return (bits & TIOCM_CAR) != 0;
+}
+
+bool LineByteReady() {
+    if (line.inputPos == line.input.size()) Pump();
+    return line.inputPos < line.input.size();
+}
+
+int LineReadByte() {
+    if (line.inputPos == line.input.size()) return -1;
+    return static_cast<unsigned char>(line.input[line.inputPos++]);
+}
+
+void LineWrite(std::string_view bytes) {
+    if (!line.open) return;
+    if (line.telnet)
+        TelnetEncode(bytes, line.output);
+    else
+        line.output.append(bytes);
+    if (line.output.size() >= kFlushAt) LineFlush();
+}
+
+void LineFlush() {
+    if (!line.open) return;
+    std::size_t done = 0;
+    while (done < line.output.size()) {
+        if (line.dead || HangupReceived()) break;
+        ssize_t n = write(line.outputFd, line.output.data() + done, line.output.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            // A full line is waited for while the caller is still there.
+            pollfd p{line.outputFd, POLLOUT, 0};
+            if (poll(&p, 1, kFullWaitMs) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
+                line.dead = true;
+            else if (!LineCarrier())
+                break;
+        } else {
+            line.dead = true;   // EPIPE, EIO, a reset: the caller is gone
+        }
+    }
+    line.output.clear();
+}
+
+int LineInputFd() { return line.open && !line.dead ? line.inputFd : -1; }
+
+}  // namespace Platform

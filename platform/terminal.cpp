@@ -1,0 +1,197 @@
+// The local console on standard input and output. A terminal on standard
+// input is put in raw mode and given back as it was at every end; any
+// other standard input is read as bytes until it ends. Output is gathered
+// and written in one piece at each flush, converted from code page 437 to
+// UTF-8 when the locale asks for it.
+#include "platform/terminal.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/clock.h"
+#include "platform/cp437.h"
+#include "platform/key_decoder.h"
+#include "platform/process.h"
+#include "platform/raw_mode.h"
+#include "platform/signals.h"
+
+namespace Platform {
+
+namespace {
+
+// Past this much unflushed output a write goes out early, so a long run of
+// output without a wait cannot grow without bound.
+constexpr std::size_t kFlushAt = 1 << 16;
+
+struct Console {
+    bool enabled = false;
+    bool initialised = false;
+    int inputFd = -1;           // -1 once the input has ended
+    bool inputIsTerminal = false;
+    bool rawSet = false;
+    termios saved{};
+    bool utf8 = false;
+    Cp437Converter converter;
+    std::string output;
+    KeyDecoder decoder;
+    std::deque<unsigned char> keys;
+};
+
+Console console;
+
+bool LocaleIsUtf8() {
+    // The environment's locale is asked only for its character set; the
+    // program itself goes on in the C locale, so that nothing else (case
+    // rules of file names, number texts) changes with it.
+    const char* set = std::setlocale(LC_ALL, "");
+    bool utf8 = set && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    std::setlocale(LC_ALL, "C");
+    return utf8;
+}
+
+void EndInput() {
+    console.inputFd = -1;
+    std::string keys;
+    KeyDecoderFlush(console.decoder, keys);
+    console.keys.insert(console.keys.end(), keys.begin(), keys.end());
+}
+
+// Takes whatever standard input holds now, without waiting.
+void PumpInput() {
+    std::string keys;
+    long long now = MonotonicMs();
+    KeyDecoderTick(console.decoder, now, keys);
+    if (console.inputFd >= 0) {
+        pollfd p{console.inputFd, POLLIN, 0};
+        if (poll(&p, 1, 0) > 0) {
+            if (p.revents & POLLNVAL) {
+                EndInput();
+            } else {
+                char buffer[256];
+                ssize_t n = read(console.inputFd, buffer, sizeof buffer);
+                if (n > 0) {
+                    KeyDecoderFeed(console.decoder, std::string_view(buffer, n), now, keys);
+                } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                    // A terminal that ends has hung up, as a modem would; a
+                    // pipe or file that ends simply has no more keys.
+                    if (console.inputIsTerminal) SignalsNoteHangup();
+                    EndInput();
+                }
+            }
+        }
+    }
+    console.keys.insert(console.keys.end(), keys.begin(), keys.end());
+}
+
+// Writes all of data to fd, waiting while the terminal is full; gives up
+// when it is gone.
+void WriteAllOut(int fd, const std::string& data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = write(fd, data.data() + done, data.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            pollfd p{fd, POLLOUT, 0};
+            if (poll(&p, 1, 100) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return;
+        } else {
+            return;
+        }
+    }
+}
+
+void Restore() {
+    LocalFlush();
+    if (console.rawSet) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &console.saved);
+        SignalsForgetTerminal(STDIN_FILENO);
+        console.rawSet = false;
+    }
+}
+
+}  // namespace
+
+void LocalConsoleInit(bool enabled) {
+    SignalsInstall();
+    if (console.initialised) return;
+    console.initialised = true;
+    console.enabled = enabled;
+    if (!enabled) {
+        // Nothing of the program may reach standard output when it is not
+        // a screen: its reports go to standard error.
+        SetReportToStandardError(true);
+        return;
+    }
+    console.utf8 = LocaleIsUtf8();
+    if (fcntl(STDIN_FILENO, F_GETFD) != -1) console.inputFd = STDIN_FILENO;
+    console.inputIsTerminal = console.inputFd >= 0 && isatty(STDIN_FILENO);
+    if (console.inputIsTerminal && RawModeEnter(STDIN_FILENO, false, console.saved)) {
+        console.rawSet = true;
+        termios raw = console.saved;
+        RawModeApply(raw, false);
+        SignalsKeepTerminal(STDIN_FILENO, console.saved, raw);
+    }
+    AddCleanupHook(Restore);
+}
+
+void LocalConsoleRestore() { Restore(); }
+
+void LocalWrite(std::string_view cp437Bytes) {
+    if (!console.enabled) return;
+    if (console.utf8)
+        Cp437ToUtf8(console.converter, cp437Bytes, console.output);
+    else
+        console.output.append(cp437Bytes);
+    if (console.output.size() >= kFlushAt) LocalFlush();
+}
+
+void LocalFlush() {
+    if (console.output.empty()) return;
+    WriteAllOut(STDOUT_FILENO, console.output);
+    console.output.clear();
+}
+
+bool LocalKeyWaiting() {
+    if (!console.enabled) return false;
+    if (console.keys.empty()) PumpInput();
+    return !console.keys.empty();
+}
+
+int LocalReadKey() {
+    if (console.keys.empty()) return -1;
+    int c = console.keys.front();
+    console.keys.pop_front();
+    return c;
+}
+
+void LocalScreenSize(int& columns, int& rows) {
+    columns = 80;
+    rows = 25;
+    winsize ws{};
+    if (console.enabled && ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 &&
+        ws.ws_row > 0) {
+        columns = ws.ws_col;
+        rows = ws.ws_row;
+    }
+}
+
+int LocalInputFd() { return console.enabled ? console.inputFd : -1; }
+
+int LocalPendingTimeoutMs() {
+    if (!console.enabled) return -1;
+    if (!console.keys.empty()) return 0;
+    return KeyDecoderTimeoutMs(console.decoder, MonotonicMs());
+}
+
+}  // namespace Platform
