@@ -1,10 +1,13 @@
 /* Places the door's configuration block at file offset 10176 (0x27C0).
    For a position-independent executable the first read-only segment starts
    at address 0 and file offset 0, so inside it address and file offset
-   agree. The section follows the dynamic-linking tables in that segment and
-   is padded in front up to the block's address; if those tables ever grow
-   past it the link fails (the location counter cannot move backwards)
-   instead of moving the block. The post-build check proves the result. */
+   agree. The section goes in front of the dynamic-linking tables, right
+   after the few fixed-size notes, and is padded up to the block's address:
+   the tables (symbols, relocations) grow with every function and table of
+   the door and would soon pass the block if it followed them. Should the
+   notes ever pass it, the link fails (the location counter cannot move
+   backwards) instead of moving the block. The post-build check proves the
+   result. */
 SECTIONS
 {
   . = ALIGN(64);
@@ -15,4 +18,4 @@ SECTIONS
     KEEP(*(.kivra_config))
   }
 }
-INSERT AFTER .rela.plt;
+INSERT BEFORE .gnu.hash;
