@@ -1,0 +1,232 @@
+// The command prompt as the caller and the sysop meet it: the answer area
+// blanked before every key, the key echoed as typed to the caller and
+// upper-cased on the console, the blank swallowed, cursor keys from either
+// side, the caller's hang-up, and "q".
+#include <gtest/gtest.h>
+
+#include "tests/e2e/door_session.h"
+
+namespace {
+
+using Fixtures::BbsFolder;
+using Fixtures::MakeUser;
+
+const UserRecord kJohn = MakeUser({.name = "JOHN SMITH", .security = 10});
+const UserRecord kBob = MakeUser({.name = "BOB NEWMAN", .security = 20});
+const UserRecord kAnn = MakeUser({.name = "ANN LEE", .security = 30});
+
+// A remote caller at the first prompt: both prompt clearings seen, the
+// marks just past them.
+class CommandKey : public testing::Test {
+protected:
+    BbsFolder bbs{Fixtures::BbsSpec{.users = {kJohn, kBob, kAnn}, .exitInfo = DoorE2e::RemoteCaller()}};
+    E2e::Session s;
+
+    void SetUp() override {
+        ASSERT_TRUE(DoorE2e::StartRemote(s, bbs));
+        ASSERT_TRUE(RunScript(s, R"(
+            expect line $prompt
+            expect local $localprompt
+        )"));
+    }
+};
+
+TEST_F(CommandKey, BlanksFortyTwoColumnsInTextColourFromColumn37) {
+    RunScript(s, R"(
+        expect cursor line 37 20
+        expect cursor local 37 20
+        expect colour line 37 20 6 bold
+        expect colour line 78 20 6 bold
+        expect colour local 78 20 6 bold
+        expect screen line 28 20 "Command?"
+        line "k"
+        expect line next "k" $prompt
+        expect screen line 37 20 " "
+        expect screen local 37 20 " "
+    )");
+}
+
+// Keys not in the command table do nothing beyond their echo, so the next
+// thing either side sees is the blanking of the next prompt.
+TEST_F(CommandKey, EchoesAsTypedToTheCallerAndUpperCasedOnTheConsole) {
+    struct Case { const char* side; const char* typed; const char* toCaller; const char* local; };
+    const Case cases[] = {
+        {"line", "k", "k", "K"}, {"line", "9", "9", "9"}, {"line", "W", "W", "W"},
+        {"local", "w", "w", "W"}, {"local", "y", "y", "Y"}, {"local", "K", "K", "K"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.side) + " " + c.typed);
+        RunScript(s, std::string(c.side) + " \"" + c.typed + "\"\n" +
+                         "expect line next \"" + c.toCaller + "\" $prompt\n" +
+                         "expect local next \"" + c.local + "\" $localprompt\n");
+    }
+}
+
+// A lower-case command letter acts as its capital: the caller's "n" is
+// echoed to him as "n", shown as "N" on the console, and opens the name.
+TEST_F(CommandKey, ALowerCaseCommandActsAsItsCapital) {
+    RunScript(s, R"(
+        line "n"
+        expect line next "n\e[5;9f"
+        expect local next "N\e[5;9H"
+        line "\r"
+        expect line $prompt
+    )");
+}
+
+TEST_F(CommandKey, ABlankFromEitherSideIsSwallowed) {
+    RunScript(s, R"(
+        line " "
+        local " "
+        expect line quiet
+        expect local quiet
+        line "y"
+        expect line next "y" $prompt
+        expect local next "Y" $localprompt
+    )");
+}
+
+// ESC arrives first as a key of its own and is echoed to the caller; "[D"
+// then is the Left key, "<", which is not echoed.
+TEST_F(CommandKey, TheCallersEscBracketDIsEscThenLeft) {
+    RunScript(s, R"(
+        line "\e[D"
+        expect line next "\e" $prompt
+        expect line no "[" $prompt
+        expect line no "D" $prompt
+        expect line no "<" $prompt
+        expect line $prompt
+        line "k"
+        expect line "k" $prompt
+    )");
+}
+
+TEST_F(CommandKey, LocalCursorKeysAreNotEchoed) {
+    struct Case { const char* what; const char* bytes; };
+    const Case cases[] = {
+        {"Left", "\\e[D"}, {"Right", "\\e[C"}, {"Left, SS3 form", "\\eOD"},
+        {"Up", "\\e[A"}, {"Down", "\\eOB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunScript(s, std::string("local \"") + c.bytes + R"("
+            expect line no "<" $prompt
+            expect line no ">" $prompt
+            expect local no "<" $localprompt
+            expect local no ">" $localprompt
+            expect line $prompt
+            expect local $localprompt
+            local "k"
+            expect line "k" $prompt
+            expect local "K" $localprompt
+        )");
+    }
+}
+
+// Cursor keys from either side are the moves: Left and Right step through
+// the file with wrap-around, Home and End jump to its ends. The caller's
+// terminal sends ESC [ K for End.
+TEST_F(CommandKey, CursorKeysFromEitherSideMoveBetweenUsers) {
+    RunScript(s, R"(
+        expect screen line 9 5 "JOHN SMITH "
+        line "\e[D"
+        expect screen line 9 5 "ANN LEE    "
+        expect screen local 9 5 "ANN LEE    "
+        local "\e[C"
+        expect screen line 9 5 "JOHN SMITH "
+        local "\eOD"
+        expect screen line 9 5 "ANN LEE    "
+        line "\e[C"
+        expect screen line 9 5 "JOHN SMITH "
+        line "\e[K"
+        expect screen line 9 5 "ANN LEE    "
+        line "\e[H"
+        expect screen line 9 5 "JOHN SMITH "
+        local "\e[F"
+        expect screen local 9 5 "ANN LEE    "
+        local "\e[H"
+        expect screen local 9 5 "JOHN SMITH "
+        local "\e[4~"
+        expect screen local 9 5 "ANN LEE    "
+        local "\e[1~"
+        expect screen local 9 5 "JOHN SMITH "
+    )");
+}
+
+// Up and Down mean nothing at the prompt: the door only asks again.
+TEST_F(CommandKey, UpAndDownOnlyAskAgain) {
+    RunScript(s, R"(
+        local "\e[A"
+        expect line next $prompt
+        expect local next $localprompt
+        local "\e[B"
+        expect line next $prompt
+        local "w"
+        expect line next "w" $prompt
+    )");
+}
+
+// A lone ESC on the console becomes the key 27 once nothing follows it;
+// the caller sees it echoed as typed.
+TEST_F(CommandKey, ALoneEscOnTheConsoleIsAKey) {
+    RunScript(s, R"(
+        local "\e"
+        expect line next "\e" $prompt
+        expect local $localprompt
+    )");
+}
+
+TEST_F(CommandKey, HangUpAtThePromptIsCarrierLost) {
+    RunScript(s, R"(
+        hangup
+        expect exit 1
+        expect local "Carrier lost"
+        expect users unchanged
+        expect settings restored
+    )");
+}
+
+// The character after the caller's "[" is awaited with the carrier watched
+// like any other key.
+TEST_F(CommandKey, HangUpAfterABracketIsCarrierLost) {
+    RunScript(s, R"(
+        line "["
+        expect running
+        hangup
+        expect exit 1
+        expect local "Carrier lost"
+        expect users unchanged
+    )");
+}
+
+TEST_F(CommandKey, QClearsBothScreensAndEndsWithZero) {
+    RunScript(s, R"(
+        line "q"
+        expect line next "q\e[2J"
+        expect local next "Q\e[2J\e[H"
+        expect exit 0
+        expect blank line
+        expect blank local
+        expect users unchanged
+        expect settings restored
+    )");
+}
+
+// "q" writes the record on the form back at its own place: with Users.Bbs
+// replaced while the door waits, record 0 holds the door's record again and
+// record 1 is left alone.
+TEST_F(CommandKey, QWritesTheRecordBack) {
+    Fixtures::WriteUsersBbs(bbs.UsersPath(), {MakeUser({.name = "PLACEHOLDER"}),
+                                              MakeUser({.name = "PLACEHOLDER"})});
+    RunScript(s, R"(
+        line "Q"
+        expect exit 0
+        expect records 2
+        expect record 0 Name "JOHN SMITH"
+        expect record 0 Security "10"
+        expect record 1 Name "PLACEHOLDER"
+    )");
+    EXPECT_EQ(Fixtures::RecordBytes(bbs.Users()[0]), Fixtures::RecordBytes(kJohn));
+}
+
+}  // namespace

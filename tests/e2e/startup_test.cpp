@@ -1,0 +1,182 @@
+// Start-up of the door as a BBS or a sysop meets it: the fatal conditions in
+// the order the sysop sees them, each with its message on the console,
+// nothing to the caller and its exit code; local mode without a line; and
+// the first record the caller may see.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/door_session.h"
+
+namespace {
+
+using DoorE2e::RemoteCaller;
+using Fixtures::BbsFolder;
+using Fixtures::BbsSpec;
+using Fixtures::MakeUser;
+
+const UserRecord kJohn = MakeUser({.name = "JOHN SMITH", .security = 10});
+
+// Each case also lacks what the later checks need, so that it proves its
+// check comes first: a bad port argument is reported though the line,
+// Config.Ra and Users.Bbs are all missing too.
+struct FatalCase {
+    const char* what;
+    BbsSpec spec;
+    std::vector<std::string> args;
+    bool lineOpens;            // KIVRA_PORT names a pseudo-terminal, else a missing device
+    std::string message;       // "{dir}" stands for the BBS folder
+    int code;
+};
+
+std::string WithDir(std::string text, const std::string& dir) {
+    std::size_t at = text.find("{dir}");
+    if (at != std::string::npos) text.replace(at, 5, dir);
+    return text;
+}
+
+TEST(StartUp, FatalConditionsInTheirOrder) {
+    const FatalCase cases[] = {
+        {"remote caller without a port argument",
+         {.writeUsers = false, .writeConfig = false, .exitInfo = RemoteCaller()},
+         {}, false, "Missing or bad Portnumber", 2},
+        {"remote caller with the port argument x1",
+         {.writeUsers = false, .writeConfig = false, .exitInfo = RemoteCaller()},
+         {"x1"}, false, "Missing or bad Portnumber", 2},
+        {"a line that cannot be opened",
+         {.writeUsers = false, .writeConfig = false, .exitInfo = RemoteCaller()},
+         {"1"}, false, "Fossil init failure", 3},
+        {"no Config.Ra where RA points",
+         {.writeUsers = false, .writeConfig = false, .exitInfo = RemoteCaller()},
+         {"1"}, true, "{dir}/Config.Ra not found.", 5},
+        {"no Users.Bbs in SystemPath",
+         {.writeUsers = false, .exitInfo = RemoteCaller()},
+         {"1"}, true, "Users.Bbs Not found in path pointed to by Config.Ra", 4},
+        {"a SystemPath without a trailing separator names another file",
+         {.users = {kJohn}, .systemPath = "{dir}", .exitInfo = RemoteCaller()},
+         {"1"}, true, "Users.Bbs Not found in path pointed to by Config.Ra", 4},
+        {"no record at or below the caller's security, after one pass",
+         {.users = {MakeUser({.name = "A", .security = 101}), MakeUser({.name = "B", .security = 65535})},
+          .exitInfo = RemoteCaller(100)},
+         {"1"}, true, "Users.Bbs Not found in path pointed to by Config.Ra", 4},
+        {"an ExitInfo.Bbs shorter than one record",
+         {.writeUsers = false, .writeConfig = false,
+          .exitInfo = Fixtures::ExitInfoFields{.firstWord = 1, .size = 300}},
+         {"1"}, false, "ExitInfo.Bbs", 100},
+        {"an empty Users.Bbs: record 0 is read past the end",
+         {.exitInfo = RemoteCaller()},
+         {"1"}, true, "Users.Bbs", 100},
+    };
+    for (const FatalCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        BbsSpec spec = c.spec;
+        BbsFolder bbs(spec);
+        if (spec.systemPath) {
+            // The folder is known only now: write Config.Ra again with it.
+            Fixtures::WriteConfigRa(bbs.Path("Config.Ra"),
+                                    {.systemPath = WithDir(*spec.systemPath, bbs.Dir())});
+        }
+        E2e::Session s;
+        E2e::DoorOptions options{.args = c.args};
+        if (!c.lineOpens) options.env = {{"KIVRA_PORT", bbs.Path("no-such-line")}};
+        ASSERT_TRUE(DoorE2e::StartRemote(s, bbs, options));
+        s.names["message"] = WithDir(c.message, bbs.Dir());
+        RunScript(s, R"(
+            expect exit )" + std::to_string(c.code) + R"(
+            expect local $message
+            expect line quiet
+            expect settings restored
+        )");
+    }
+}
+
+TEST(StartUp, TheIoErrorReportNamesTheNumberAndTheReason) {
+    BbsFolder bbs({.writeUsers = false, .writeConfig = false,
+                   .exitInfo = Fixtures::ExitInfoFields{.firstWord = 1, .size = 300}});
+    E2e::Session s;
+    ASSERT_TRUE(DoorE2e::StartRemote(s, bbs));
+    RunScript(s, R"(
+        expect exit 100
+        expect local "100"
+    )");
+}
+
+TEST(StartUp, LocalModeWithoutExitInfoNeedsNoArgumentAndNoLine) {
+    BbsFolder bbs({.users = {kJohn}});
+    E2e::Session s;
+    // The line named by KIVRA_PORT does not exist: opening it would be
+    // fatal error 3.
+    ASSERT_TRUE(DoorE2e::StartLocal(s, bbs));
+    RunScript(s, R"(
+        wait local $localprompt
+        expect running
+        local "q"
+        expect exit 0
+        expect users unchanged
+    )");
+}
+
+TEST(StartUp, LocalModeWhenTheFirstWordIsZeroIgnoresTheArgumentAndTheLine) {
+    BbsFolder bbs({.users = {kJohn},
+                   .exitInfo = Fixtures::ExitInfoFields{.firstWord = 0, .callerSecurity = 5}});
+    E2e::Session s;
+    ASSERT_TRUE(DoorE2e::StartRemote(s, bbs, {.args = {"x1"}}));
+    RunScript(s, R"(
+        wait local $localprompt
+        local "q"
+        expect exit 0
+        expect line quiet
+        expect line settings untouched
+    )");
+}
+
+// Which record the door opened on shows in where "q" writes it back: the
+// test replaces Users.Bbs while the door waits, and "q" puts the record the
+// door holds at its own place in the new file.
+struct StartRecordCase {
+    const char* what;
+    std::optional<Fixtures::ExitInfoFields> exitInfo;
+    std::vector<UserRecord> users;
+    int startRecord;
+};
+
+TEST(StartUp, OpensOnTheFirstRecordTheCallerMaySee) {
+    const std::vector<UserRecord> levels = {
+        MakeUser({.name = "SYSOP", .security = 65001}),
+        MakeUser({.name = "COSYSOP", .security = 65000}),
+        MakeUser({.name = "CALLER", .security = 100}),
+    };
+    const StartRecordCase cases[] = {
+        {"a remote caller of level 100 skips the two above him", RemoteCaller(100), levels, 2},
+        {"a remote caller of level 65000", RemoteCaller(65000), levels, 1},
+        {"the console without ExitInfo.Bbs sees up to 65000", std::nullopt, levels, 1},
+        {"the console with first word 0 sees up to 65000 whatever the file says",
+         Fixtures::ExitInfoFields{.firstWord = 0, .callerSecurity = 5}, levels, 1},
+        {"a deleted record is permitted like any other", RemoteCaller(10),
+         {MakeUser({.name = "HIGH", .security = 11}),
+          MakeUser({.name = "GONE", .attribute = kDeleted, .security = 10})},
+         1},
+    };
+    for (const StartRecordCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        BbsFolder bbs({.users = c.users, .exitInfo = c.exitInfo});
+        E2e::Session s;
+        bool remote = c.exitInfo && c.exitInfo->firstWord != 0;
+        ASSERT_TRUE(remote ? DoorE2e::StartRemote(s, bbs) : DoorE2e::StartLocal(s, bbs));
+        if (!RunScript(s, "wait local $localprompt")) continue;
+        std::vector<UserRecord> placeholders(c.users.size(), MakeUser({.name = "PLACEHOLDER"}));
+        Fixtures::WriteUsersBbs(bbs.UsersPath(), placeholders);
+        std::string expected = c.users[c.startRecord].Name.Str();
+        RunScript(s, R"(
+            local "q"
+            expect exit 0
+            expect record )" + std::to_string(c.startRecord) + " Name \"" + expected + R"("
+        )");
+        std::vector<UserRecord> after = bbs.Users();
+        ASSERT_EQ(after.size(), c.users.size());
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            if (static_cast<int>(i) == c.startRecord) continue;
+            EXPECT_EQ(after[i].Name.Str(), "PLACEHOLDER") << "record " << i << " was written";
+        }
+    }
+}
+
+}  // namespace
