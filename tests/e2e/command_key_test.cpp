@@ -230,3 +230,36 @@ TEST_F(CommandKey, QWritesTheRecordBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// An edit lives in memory until the record is written back: "q" writes it,
+// a hang-up loses it and leaves Users.Bbs as it was.
+TEST_F(CommandKey, AnEditReachesUsersBbsOnQAndIsLostOnHangUp) {
+    RunScript(s, R"(
+        line "n"
+        expect line "\e[5;9f"
+        line "BOB\r"
+        expect line $prompt
+        expect screen line 9 5 "BOBN SMITH "
+        hangup
+        expect exit 1
+        expect users unchanged
+    )");
+    E2e::Session again;
+    ASSERT_TRUE(DoorE2e::StartRemote(again, bbs));
+    RunScript(again, R"(
+        expect line $prompt
+        line "n"
+        expect line "\e[5;9f"
+        line "BOB\r"
+        expect line $prompt
+        line "q"
+        expect exit 0
+        expect record 0 Name "BOBN SMITH"
+        expect record 1 Name "BOB NEWMAN"
+        expect records 3
+    )");
+}
+
+}  // namespace

@@ -180,3 +180,32 @@ TEST(StartUp, OpensOnTheFirstRecordTheCallerMaySee) {
 }
 
 }  // namespace
+
+namespace {
+
+// The door's texts are code page 437. The caller always receives those
+// bytes; the console receives them as UTF-8 characters in a UTF-8 locale and
+// unchanged in any other, so both screens show the same frame and the same
+// accented name either way.
+TEST(StartUp, BothScreensShowTheFrameAndAccentsInEitherLocale) {
+    for (bool utf8 : {true, false}) {
+        SCOPED_TRACE(utf8 ? "UTF-8 locale" : "C locale");
+        BbsFolder bbs({.users = {MakeUser({.name = "JOS\x90 N\xa5\x45Z"})},
+                       .exitInfo = RemoteCaller()});
+        E2e::Session s;
+        ASSERT_TRUE(DoorE2e::StartRemote(s, bbs, {.args = {"1"}, .utf8 = utf8}));
+        s.names["corner"] = utf8 ? "\xe2\x94\x8c\xe2\x94\x80" : "\xda\xc4";
+        RunScript(s, R"(
+            expect line no "\xe2\x94"
+            expect line "\xda\xc4"
+            expect local $corner
+            expect line $prompt
+            expect screen line 1 1 "┌──"
+            expect screen local 1 1 "┌──"
+            expect screen line 9 5 "JOSÉ NÑEZ"
+            expect screen local 9 5 "JOSÉ NÑEZ"
+        )");
+    }
+}
+
+}  // namespace
