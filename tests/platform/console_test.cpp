@@ -237,7 +237,8 @@ long long CpuMs() {
 }
 
 // Waits ten times as the door waits, in the child; fails when the waits
-// came back early or used the CPU.
+// came back early (the first may end at once, finding the input's end) or
+// used the CPU.
 int WaitsIdle() {
     long long start = PlatformTest::NowMs();
     long long cpu = CpuMs();
@@ -245,7 +246,7 @@ int WaitsIdle() {
         Platform::WaitForInput(100, false);
         while (Platform::LocalKeyWaiting()) Platform::LocalReadKey();
     }
-    if (PlatformTest::NowMs() - start < 950) return 20;
+    if (PlatformTest::NowMs() - start < 850) return 20;
     if (CpuMs() - cpu > 50) return 21;
     return 0;
 }
