@@ -3,6 +3,7 @@
 // block names those two files (patched at the same offsets setup writes).
 //   kivra_mkdemo DOOR_EXE FOLDER
 #include <cstdio>
+#include <sys/stat.h>
 #include <string>
 
 #include "common/config_layout.h"
@@ -104,5 +105,5 @@ int main(int argc, char** argv) {
     PatchPath(exe, ConfigLayout::InfoPathOffset(), dir + "/knownus.bbs");
     PatchPath(exe, ConfigLayout::MacroPathOffset(), dir + "/macros.bbs");
     Fixtures::WriteFileBytes(dir + "/Kivra.exe", exe);
-    return 0;
+    return chmod((dir + "/Kivra.exe").c_str(), 0755) == 0 ? 0 : 1;
 }
