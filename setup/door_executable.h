@@ -1,0 +1,23 @@
+// The door's executable as setup sees it: a file of single bytes named
+// "Kivra.exe" in the current directory, opened once for reading and writing,
+// written at the block's offsets and closed at the end.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace Setup {
+
+inline constexpr const char* kDoorExecutableName = "Kivra.exe";
+
+// False when the file is missing or cannot be written (no permission, or a
+// door running from it at this moment).
+bool OpenDoorExecutable();
+
+// Writes the bytes at the file offset at once. A failing move or write ends
+// the program with the run-time error report; what was written stays.
+void WriteDoorBytes(std::size_t offset, std::string_view bytes);
+
+void CloseDoorExecutable();
+
+}  // namespace Setup
