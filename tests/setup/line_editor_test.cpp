@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 
 #include "setup/line_editor.h"
@@ -35,6 +36,9 @@ struct LineCase {
     bool insert = false;          // the mode at the start
     Allowed allowed = Allowed::Text;
 };
+
+// A failing case names itself instead of dumping its bytes.
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.what; }
 
 const std::string k80 = std::string(80, 'a');
 
@@ -183,6 +187,8 @@ struct NumberCase {
     bool endedWithUp = false;
     int keysLeft = 0;
 };
+
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.what; }
 
 const NumberCase kNumberCases[] = {
     {"Enter takes the starting value", "{Enter}", 1, true, 0},
