@@ -21,7 +21,10 @@ constexpr int kWaitSliceMs = 500;
 // answers given so far are written, the rest never came.
 constexpr int kInputGoneExit = 1;
 
+// Whatever is on its way to the screen goes out before setup waits, so the
+// question stands before its answer is read.
 int LocalKey() {
+    Platform::LocalFlush();
     for (;;) {
         if (Platform::LocalKeyWaiting()) return Platform::LocalReadKey();
         if (Platform::HangupReceived() || Platform::LocalInputFd() < 0)
@@ -32,11 +35,16 @@ int LocalKey() {
     }
 }
 
+void LocalSleep(int ms) {
+    Platform::LocalFlush();
+    Platform::SleepMs(ms);
+}
+
 }  // namespace
 
 void UseLocalConsole() {
     Platform::LocalConsoleInit(true);
-    SetConsole({Platform::LocalWrite, LocalKey, Platform::SleepMs, Platform::LocalScreenSize});
+    SetConsole({Platform::LocalWrite, LocalKey, LocalSleep, Platform::LocalScreenSize});
 }
 
 }  // namespace Setup
