@@ -24,8 +24,13 @@ struct SetupFolder {
     std::string Door() const { return folder.Path("Kivra.exe"); }
 };
 
-bool StartSetup(E2e::Session& s, const SetupFolder& f, bool utf8 = true) {
-    return E2e::StartProgram(s, {.program = KIVRA_SETUP_EXE, .workDir = f.folder.dir, .utf8 = utf8});
+bool StartSetup(E2e::Session& s, const SetupFolder& f, bool utf8 = true, int columns = 80,
+                int rows = 25) {
+    return E2e::StartProgram(s, {.program = KIVRA_SETUP_EXE,
+                                 .workDir = f.folder.dir,
+                                 .utf8 = utf8,
+                                 .columns = columns,
+                                 .rows = rows});
 }
 
 std::string Put(std::string bytes, std::size_t offset, const std::string& what) {
@@ -75,7 +80,7 @@ TEST(SetupProgram, TheShippedAnswersGiveTheBlockAsShipped) {
         expect row local 16 32*" " "version 1.10"
         # Typed while the banner stands: the answer to the first question.
         local "1\r"
-        wait row local 1 "Text Color."
+        expect row local 1 "Text Color."
         expect row local 2 " 1. Red.      8. Bold Red."
         expect row local 5 " 4. Blue.    11. Bold Blue."
         expect row local 8 " 7. White.   14. Bold White."
@@ -90,14 +95,17 @@ TEST(SetupProgram, TheShippedAnswersGiveTheBlockAsShipped) {
         expect colour local 1 10 7 bold
         expect settings raw
         local "13"
-        wait row local 1 "Value Color."
+        expect row local 1 "Value Color."
         local "10"
-        wait row local 1 "Command color."
+        expect row local 1 "Command color."
         local "9\r"
-        wait row local 1 "What is the file with additional infomation? (ENTER for none)"
+        expect row local 1 "What is the file with additional infomation? (ENTER for none)"
         expect cursor local 1 2
-        local "c:\\ra\\knownus.bbs\r"
-        wait row local 1 "What is the file with macro's? (ENTER for none)"
+        # Ins flips the mode and shows it; the path is typed in insert mode.
+        local "\e[2~"
+        expect screen local 69 24 "Insert   "
+        local "knownus.bbs\e[H\e[2~\e[2~c:\\ra\\\r"
+        expect row local 1 "What is the file with macro's? (ENTER for none)"
         expect row local 2 ""
         local "c:\\ra\\macros.bbs\r"
         expect exit 0
@@ -109,23 +117,25 @@ TEST(SetupProgram, TheShippedAnswersGiveTheBlockAsShipped) {
 
 // Other answers change their bytes and no others: 14 for the value colour,
 // a path typed with blanks around it, an empty path, and a command colour
-// left with Up after refused answers, which keeps its colour.
+// left with Up after refused answers, which keeps its colour. The window is
+// larger than the PC's screen: the mode text follows its corner.
 TEST(SetupProgram, WritesEachAnswerAtItsOffsetsAndNothingElse) {
     SetupFolder f;
     const std::string original = Fixtures::ReadFileBytes(KIVRA_EXE);
     Fixtures::WriteFileBytes(f.Door(), original);
 
     E2e::Session s;
-    ASSERT_TRUE(StartSetup(s, f));
+    ASSERT_TRUE(StartSetup(s, f, true, 100, 30));
     E2e::RunScript(s, R"script(
         timeout 12000
-        wait row local 1 "Border Color."
+        expect row local 1 "Border Color."
+        expect screen local 89 29 "Overwrite"
         local "2\r"
-        wait row local 1 "Text Color."
+        expect row local 1 "Text Color."
         local "8\r"
-        wait row local 1 "Value Color."
+        expect row local 1 "Value Color."
         local "14"
-        wait row local 1 "Command color."
+        expect row local 1 "Command color."
         mark local
         # 15 fills the field and is refused without a bell.
         local "15"
@@ -137,9 +147,9 @@ TEST(SetupProgram, WritesEachAnswerAtItsOffsetsAndNothingElse) {
         expect row local 1 "Command color."
         # Up leaves the question without a choice.
         local "\e[A"
-        wait row local 1 "What is the file with additional infomation? (ENTER for none)"
+        expect row local 1 "What is the file with additional infomation? (ENTER for none)"
         local "   d:\\door\\info file.txt   \r"
-        wait row local 1 "What is the file with macro's? (ENTER for none)"
+        expect row local 1 "What is the file with macro's? (ENTER for none)"
         local "\r"
         expect exit 0
         expect settings restored
@@ -172,7 +182,7 @@ TEST(SetupProgram, HaltsAfterTheBannerWithoutKivraExe) {
         wait screen local 30 13 "Kivra"
         expect local "\xc9\xcd\xcd\xcd\xcd\xcd\xbb"
         local "1\r"
-        wait row local 19 "Kivra.Exe not found, setup halted."
+        expect row local 19 "Kivra.Exe not found, setup halted."
         expect exit 0
         expect settings restored
     )script");
