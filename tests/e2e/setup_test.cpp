@@ -169,6 +169,29 @@ TEST(SetupProgram, WritesEachAnswerAtItsOffsetsAndNothingElse) {
               "\x09\x1b[0;0;32m\x09\x1b[0;1;31m\x09\x1b[0;1;37m\x09\x1b[0;1;32m");
 }
 
+// A run stopped half-way keeps the answers given so far: here the terminal
+// hangs up at the second question. setup ends with 1, since its questions
+// were not all answered, and gives the terminal its settings back.
+TEST(SetupProgram, AHangUpKeepsTheAnswersGivenSoFar) {
+    SetupFolder f;
+    const std::string original = Fixtures::ReadFileBytes(KIVRA_EXE);
+    Fixtures::WriteFileBytes(f.Door(), original);
+
+    E2e::Session s;
+    ASSERT_TRUE(StartSetup(s, f));
+    E2e::RunScript(s, R"script(
+        timeout 12000
+        local "14"
+        expect row local 1 "Text Color."
+        signal HUP
+        expect exit 1
+        expect settings restored
+    )script");
+    std::string expected = Put(Put(original, BoldDigitOffset(1), "1"), ColourDigitOffset(1), "7");
+    std::string after = Fixtures::ReadFileBytes(f.Door());
+    EXPECT_TRUE(after == expected) << FirstDifference(after, expected);
+}
+
 // Without the door in its folder setup shows the banner for its five
 // seconds, then the message, and ends with 0. The console here is not
 // UTF-8, so the logo arrives as the PC's own box characters.
