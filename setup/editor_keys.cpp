@@ -1,6 +1,7 @@
 // The keyboard side of the line editor: reading a key as a character and
 // scan code pair, the insert toggle the keyboard would keep, its display
 // near the bottom right corner, and the bell.
+#include <algorithm>
 #include <string_view>
 
 #include "setup/console.h"
@@ -49,7 +50,8 @@ bool InsertActive() { return Editor.InsertMode; }
 void ShowInsertMode() {
     int columns = 80, rows = 25;
     ConsoleScreenSize(columns, rows);
-    ConsoleGotoXY(columns - kModeFromRight, rows - kModeFromBottom);
+    // A window too small for the place still gets the text, at its edge.
+    ConsoleGotoXY(std::max(1, columns - kModeFromRight), std::max(1, rows - kModeFromBottom));
     ConsoleWrite(InsertActive() ? kInsertText : kOverwriteText);
 }
 

@@ -176,6 +176,13 @@ TEST(LineEditor, ShowsTheInsertModeNearTheBottomRight) {
         EXPECT_EQ(SetupFake::Text(col, row, 9), "Insert   ");
         EXPECT_TRUE(Setup::InsertActive());
     }
+    // A window narrower than the distance from its edge.
+    SetupFake::Install(8, 1);
+    Editor = {};
+    SetupFake::Type("{Enter}");
+    std::string text;
+    Setup::EditLine(1, 1, 2, text, Setup::EditCharRange(32, 126));
+    EXPECT_NE(SetupFake::Output().find("\x1b[1;1HOverwrite"), std::string::npos);
 }
 
 struct NumberCase {
