@@ -6,6 +6,7 @@
 // 437; the platform turns them into box drawing for a UTF-8 console.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "door/console/remote.h"
 #include "door/control/door_state.h"
@@ -43,7 +44,7 @@ struct Piece {
 // The second title line: 31 columns.
 constexpr const char* kTitleLine2 = " Users.Bbs viewer and editor   ";
 
-const Piece kForm[] = {
+constexpr Piece kForm[] = {
     {1, 1, Role::Border, {C(kTopLeft), C(kLine, 45), C(kTeeDown), C(kLine, 31), C(kTopRight)}},
 
     {2, 1, Role::Border, {C(kBar)}},
@@ -241,6 +242,33 @@ const Piece kForm[] = {
 };
 
 constexpr int kRows = 21;
+constexpr int kColumns = 79;
+
+constexpr int Width(const Run& run) {
+    return run.text != nullptr ? static_cast<int>(std::char_traits<char>::length(run.text))
+                               : run.count;
+}
+
+// The start columns in the table must follow from the widths, and every row
+// must end at column 79: the build fails on a piece one column off.
+constexpr bool ColumnsAgree() {
+    int row = 0, column = 0;
+    for (const Piece& piece : kForm) {
+        if (piece.row != row) {
+            if (row != 0 && column != kColumns + 1) return false;
+            if (piece.row != row + 1) return false;
+            row = piece.row;
+            column = 1;
+        }
+        if (piece.column != column) return false;
+        for (const Run& run : piece.runs) {
+            if (run.count == 0) break;
+            column += Width(run);
+        }
+    }
+    return row == kRows && column == kColumns + 1;
+}
+static_assert(ColumnsAgree(), "a piece of the form does not start where the one before ends");
 
 const std::string& ColourOf(Role role) {
     switch (role) {
