@@ -277,4 +277,46 @@ TEST(FormTypeAhead, NoKeyIsLost) {
     )");
 }
 
+// In private mode the password is typed masked and never shown, on either
+// screen, yet reaches the file as typed.
+TEST(FormEdit, PrivatePasswordIsTypedMasked) {
+    BbsFolder bbs(Remote({MakeUser({.name = "A", .password = "OLDPW", .security = 5})}));
+    Session s;
+    ASSERT_TRUE(StartRemote(s, bbs));
+    RunScript(s, R"(
+        wait line $prompt
+        mark local
+        line "p"
+        expect line "\e[7;13f*****" 10*" "
+        line "NEWPASSWORD\r"
+        expect line "\e[7;13f***********\e[7;13f\e[0;1;33m" 7*"\xFE" 13*" "
+        wait screen local 13 7 "■■■■■■■"
+        expect local no "NEWPASS"
+        line "q"
+        expect exit 0
+        expect record 0 Password "NEWPASSWORD"
+    )");
+    EXPECT_EQ(s.process.lineBytes.find("OLDPW"), std::string::npos);
+    EXPECT_EQ(s.process.localBytes.find("OLDPW"), std::string::npos);
+    EXPECT_EQ(s.process.lineBytes.find("NEWPASS"), std::string::npos);
+}
+
+// Without a caller the form and its editors work on the console alone.
+TEST(FormEdit, LocalModeEditsOnTheConsoleAlone) {
+    BbsFolder bbs({.users = {MakeUser({.name = "JOHN SMITH", .security = 64000})}});
+    Session s;
+    ASSERT_TRUE(E2e::StartDoor(s, bbs, {.callerLine = true}));
+    RunScript(s, R"(
+        wait local "\e[20;37H\e[0;1;36m" 42*" " "\e[20;37H"
+        local "n" "BOB\r" "s" "65535"
+        wait screen local 61 9 "65000"
+        expect screen local 9 5 "BOBN SMITH "
+        local "q"
+        expect exit 0
+        expect record 0 Name "BOBN SMITH"
+        expect record 0 Security "65000"
+    )");
+    EXPECT_EQ(s.process.lineBytes, "");
+}
+
 }  // namespace
