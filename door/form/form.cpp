@@ -305,10 +305,10 @@ std::string RowText(int row) {
 }  // namespace
 
 void DrawForm() {
+    // The caller gets the clear alone: an ANSI-BBS terminal takes its cursor
+    // home on it, and the bytes of the form are what callers' scripts and
+    // terminals have always received.
     ClearBothScreens();
-    // The caller's terminal may not take its cursor home on a clear, as the
-    // local console does; the rows are drawn from the top on both sides.
-    RemoteGotoXY(1, 1);
     for (int row = 1; row <= kRows; ++row) {
         std::string text = RowText(row);
         LocalLine(text);
