@@ -5,6 +5,9 @@
 #include "door/console/remote.h"
 #include "door/control/door_state.h"
 #include "door/control/fatal.h"
+#include "door/extras/macro.h"
+#include "door/extras/privacy.h"
+#include "door/extras/user_info.h"
 #include "door/form/field_keys.h"
 #include "door/form/switches.h"
 #include "door/userfile/navigation.h"
@@ -62,6 +65,11 @@ const Command kCommands[] = {
     {kKeyEnd, [] { LastUser(Door.CurrentUser, Door.CurrentRecordNumber); }},
     {'G', [] { GotoUserNumber(Door.CurrentUser, Door.CurrentRecordNumber); }},
     {'@', [] { NewUser(Door.CurrentUser, Door.CurrentRecordNumber); }},
+
+    // Macros, the info file and the password's privacy.
+    {'M', ApplyMacro},
+    {'X', ShowUserInfo},
+    {'?', TogglePrivateMode},
 
     // Door control.
     {'*', ShowFunctionNotice},
