@@ -6,10 +6,18 @@
 // sends to a caller. The manual must render without a warning and list the
 // exit statuses the door really gives, and the README must show the
 // wrapper scripts as they ship.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include <cerrno>
 #include <cstdio>
@@ -22,6 +30,7 @@
 #include "common/config_layout.h"
 #include "platform/files.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/script_runner.h"
 
 namespace {
 
@@ -90,6 +99,9 @@ TEST(InstalledFolder, HoldsTheDoorItsLinkSetupTheManualTheReadmeAndTheScripts) {
     EXPECT_EQ(fs::read_symlink(dir + "/kivra").string(), "Kivra.exe");
     EXPECT_TRUE(fs::equivalent(dir + "/kivra", dir + "/Kivra.exe"));
 
+    EXPECT_TRUE(Executable(dir + "/setup")) << "no runnable setup in the folder";
+    EXPECT_TRUE(SameBytes(dir + "/setup", KIVRA_SETUP_EXE));
+
     EXPECT_TRUE(SameBytes(dir + "/kivra.1", kSourceDir + "/doc/kivra.1"));
     EXPECT_TRUE(SameBytes(dir + "/README.md", kSourceDir + "/README.md"));
 
@@ -133,6 +145,296 @@ TEST(InstalledFolder, ADoorRewrittenAfterTheBuildFailsTheInstall) {
     EXPECT_NE(r.output.find(door + ": configuration block differs at file offset 10181"),
               std::string::npos)
         << r.output;
+}
+
+// --- The wrapper scripts, run as a BBS runs them, on the installed door ----
+
+using Fixtures::MakeUser;
+
+// A BBS with a remote caller on line, as the wrappers expect to find it.
+Fixtures::BbsSpec RemoteCallerBbs() {
+    return {.users = {MakeUser({.name = "JOHN SMITH", .security = 10})},
+            .exitInfo = Fixtures::ExitInfoFields{.firstWord = 1, .callerSecurity = 100}};
+}
+
+// The door's top-left corner and the first run of its top line: the frame's
+// first bytes, the same on both sides.
+const std::string kFormStart = "\xda\xc4\xc4\xc4";
+
+std::size_t Count(const std::string& text, const std::string& piece) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        ++n;
+    return n;
+}
+
+// A wrapper started with its standard input and output on the given
+// descriptors (closed in the test after the start), in the installed folder's
+// environment; standard error joins standard output.
+struct Child {
+    pid_t pid = -1;
+    int status = -1;
+    ~Child() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+void StartScript(Child& child, const std::string& script, const std::vector<std::string>& args,
+                 const std::string& doorDir, const std::string& bbsDir, int in, int out) {
+    child.pid = fork();
+    if (child.pid == 0) {
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(out, 2);
+        for (int fd = 3; fd < 256; ++fd) close(fd);
+        std::vector<std::string> words = {"/bin/sh", script};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        std::string dirVar = "KIVRA_DIR=" + doorDir, raVar = "RA=" + bbsDir;
+        char* env[] = {dirVar.data(), raVar.data(), const_cast<char*>("PATH=/usr/bin:/bin"),
+                       const_cast<char*>("LANG=C"), nullptr};
+        execve("/bin/sh", argv.data(), env);
+        _exit(127);
+    }
+}
+
+// Collects what arrives on fd for up to ms, until `until` has arrived.
+void ReadUntil(int fd, std::string& got, const std::string& until, int ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (got.find(until) == std::string::npos) {
+        int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        end - std::chrono::steady_clock::now())
+                                        .count());
+        if (left <= 0) return;
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, left) <= 0) return;
+        char buffer[4096];
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) return;
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+// The exit status, or -1 when it did not end within ms.
+int WaitExit(Child& child, int ms) {
+    for (int waited = 0; waited < ms; waited += 20) {
+        int status = 0;
+        if (waitpid(child.pid, &status, WNOHANG) == child.pid) {
+            child.pid = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        usleep(20000);
+    }
+    return -1;
+}
+
+struct InstalledDoor {
+    Fixtures::TempFolder folder;
+    std::string Script(const std::string& name) const {
+        return folder.dir + "/examples/" + name;
+    }
+};
+
+void InstallTo(InstalledDoor& door) {
+    CommandResult r = Install(door.folder.dir);
+    ASSERT_EQ(r.status, 0) << r.output;
+}
+
+// The BBS bridges the caller to standard I/O: the form arrives on the pipe,
+// a key from it works, the door's messages go to the script's log and not to
+// the caller, and the end of the input is a lost carrier.
+TEST(Wrappers, StdioScriptRunsTheDoorOnPipes) {
+    InstalledDoor door;
+    ASSERT_NO_FATAL_FAILURE(InstallTo(door));
+    for (bool quit : {true, false}) {
+        SCOPED_TRACE(quit ? "q" : "input closed");
+        Fixtures::BbsFolder bbs(RemoteCallerBbs());
+        int toDoor[2], fromDoor[2];
+        ASSERT_EQ(pipe(toDoor), 0);
+        ASSERT_EQ(pipe(fromDoor), 0);
+        Child child;
+        StartScript(child, door.Script("stdio.sh"), {bbs.Dir()}, door.folder.dir, bbs.Dir(),
+                    toDoor[0], fromDoor[1]);
+        close(toDoor[0]);
+        close(fromDoor[1]);
+        std::string got;
+        ReadUntil(fromDoor[0], got, "Command?", 5000);
+        ASSERT_NE(got.find(kFormStart), std::string::npos) << E2e::EscapeBytes(got);
+        // The input stays open until the door has ended: bytes right before
+        // the end of the input are not waited for once the carrier is gone.
+        if (quit) {
+            ASSERT_EQ(write(toDoor[1], "q", 1), 1);
+        } else {
+            close(toDoor[1]);
+        }
+        EXPECT_EQ(WaitExit(child, 5000), quit ? 0 : 1);
+        if (quit) close(toDoor[1]);
+        ReadUntil(fromDoor[0], got, "\x01", 300);   // whatever is left
+        close(fromDoor[0]);
+        EXPECT_EQ(Count(got, kFormStart), 1u) << E2e::EscapeBytes(got);
+        EXPECT_EQ(got.find("Carrier lost"), std::string::npos) << "a message reached the caller";
+        std::string log = ReadFileBytes(bbs.Path("kivra.log"));
+        if (quit)
+            EXPECT_EQ(log, "");
+        else
+            EXPECT_EQ(log.rfind("Carrier lost", 0), 0u) << log;
+    }
+}
+
+// Started the inetd way, the script gets the caller's TCP connection as its
+// standard input and output: the door must speak telnet on it, and nothing
+// meant for the console may reach the caller.
+TEST(Wrappers, TelnetScriptTakesTheConnectionFromStandardIO) {
+    InstalledDoor door;
+    ASSERT_NO_FATAL_FAILURE(InstallTo(door));
+    for (bool quit : {true, false}) {
+        SCOPED_TRACE(quit ? "q" : "caller gone");
+        Fixtures::BbsFolder bbs(RemoteCallerBbs());
+        int listener = socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(listener, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+        ASSERT_EQ(listen(listener, 1), 0);
+        ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+        int caller = socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&address), size), 0);
+        int served = accept(listener, nullptr, nullptr);
+        ASSERT_GE(served, 0);
+        close(listener);
+        Child child;
+        StartScript(child, door.Script("telnet.sh"), {bbs.Dir()}, door.folder.dir, bbs.Dir(),
+                    served, served);
+        close(served);
+        std::string got;
+        ReadUntil(caller, got, "Command?", 5000);
+        // The door offers to echo before anything else, as a telnet server.
+        EXPECT_EQ(got.rfind("\xff\xfb\x01", 0), 0u) << E2e::EscapeBytes(got.substr(0, 40));
+        ASSERT_NE(got.find(kFormStart), std::string::npos) << E2e::EscapeBytes(got);
+        if (quit) {
+            ASSERT_EQ(write(caller, "q", 1), 1);
+        } else {
+            shutdown(caller, SHUT_WR);   // the caller hangs up
+        }
+        EXPECT_EQ(WaitExit(child, 5000), quit ? 0 : 1);
+        ReadUntil(caller, got, "\x01", 300);
+        close(caller);
+        EXPECT_EQ(Count(got, kFormStart), 1u) << "the console's copy of the form reached the caller";
+        EXPECT_EQ(got.find("Carrier lost"), std::string::npos);
+    }
+}
+
+// The serial wrapper, with KIVRA_PORT naming another device (here a
+// pseudo-terminal standing in for a USB adapter) and the port as argument.
+TEST(Wrappers, SerialScriptPassesThePortAndKeepsTheNamedLine) {
+    InstalledDoor door;
+    ASSERT_NO_FATAL_FAILURE(InstallTo(door));
+    Fixtures::BbsFolder bbs(RemoteCallerBbs());
+    E2e::Session s;
+    ASSERT_TRUE(E2e::StartDoor(s, bbs, {.args = {door.Script("serial.sh"), bbs.Dir(), "1"},
+                                        .callerLine = true,
+                                        .env = {{"KIVRA_DIR", door.folder.dir}},
+                                        .program = "/bin/sh"}));
+    E2e::RunScript(s, R"(
+        wait line "Command?"
+        wait local "Command?"
+        line "q"
+        expect exit 0
+    )");
+    E2e::Session noPort;
+    ASSERT_TRUE(E2e::StartDoor(noPort, bbs, {.args = {door.Script("serial.sh"), bbs.Dir()},
+                                             .callerLine = true,
+                                             .env = {{"KIVRA_DIR", door.folder.dir}},
+                                             .program = "/bin/sh"}));
+    E2e::RunScript(noPort, R"(
+        expect local "usage: serial.sh NODE_FOLDER PORT"
+        expect exit 2
+    )");
+}
+
+// --- setup in the folder ---------------------------------------------------
+
+std::string BlockOf(const std::string& door) {
+    std::string bytes = ReadFileBytes(door);
+    return bytes.size() < ConfigLayout::kFileOffset + ConfigLayout::kSize
+               ? ""
+               : bytes.substr(ConfigLayout::kFileOffset, ConfigLayout::kSize);
+}
+
+// setup is run from the folder as the sysop runs it, and the door started
+// there afterwards (through its link, as a BBS may name it) sends the
+// colours chosen: the frame, the command keys, the labels, the value slots
+// and the command prompt each carry theirs. The built door is untouched.
+TEST(InstalledFolder, SetupRunThereChangesWhatThatDoorSends) {
+    InstalledDoor door;
+    ASSERT_NO_FATAL_FAILURE(InstallTo(door));
+    Fixtures::BbsFolder bbs(RemoteCallerBbs());
+    const std::string macros = bbs.Path("macros.bbs");
+
+    E2e::Session setup;
+    ASSERT_TRUE(E2e::StartProgram(setup, {.program = door.folder.dir + "/setup",
+                                          .workDir = door.folder.dir}));
+    setup.names["macros"] = macros;
+    ASSERT_TRUE(E2e::RunScript(setup, R"script(
+        timeout 12000
+        expect row local 1 "Border Color."
+        local "14"
+        expect row local 1 "Text Color."
+        local "2\r"
+        expect row local 1 "Value Color."
+        local "12"
+        expect row local 1 "Command color."
+        local "4\r"
+        expect row local 1 "What is the file with additional infomation? (ENTER for none)"
+        local "\r"
+        expect row local 1 "What is the file with macro's? (ENTER for none)"
+        local $macros "\r"
+        expect exit 0
+    )script"));
+
+    std::string block = BlockOf(door.folder.Path("Kivra.exe"));
+    ASSERT_EQ(block.size(), ConfigLayout::kSize);
+    EXPECT_EQ(block.substr(0, 40), "\x09\x1b[0;1;37m"
+                                   "\x09\x1b[0;0;32m"
+                                   "\x09\x1b[0;1;35m"
+                                   "\x09\x1b[0;0;34m");
+    EXPECT_EQ(block.substr(41, 80), std::string(80, ' '));
+    std::string macroField = macros;
+    macroField.resize(80, ' ');
+    EXPECT_EQ(block.substr(133, 80), macroField);
+    EXPECT_EQ(BlockOf(KIVRA_EXE), std::string(ConfigLayout::kShippedBlock, ConfigLayout::kSize))
+        << "setup in the door folder changed the built door";
+
+    E2e::Session s;
+    ASSERT_TRUE(E2e::StartDoor(s, bbs, {.args = {"1"}, .callerLine = true,
+                                        .program = door.folder.dir + "/kivra"}));
+    E2e::RunScript(s, R"(
+        let border "\e[0;1;37m"
+        let text "\e[0;0;32m"
+        let value "\e[0;1;35m"
+        let command "\e[0;0;34m"
+        wait line $border "\xda\xc4"
+        expect line $border "\xb3" $command ">" $text ")Next "
+        expect line $command "N" $text ")ame: " $value 35*"-"
+        expect line $text "Command?"
+        wait screen line 28 20 "Command?"
+        expect colour line 1 1 7 bold
+        expect colour line 2 2 4 normal
+        expect colour line 3 2 2 normal
+        expect colour line 28 20 2 normal
+        line "q"
+        expect exit 0
+    )");
+    for (const char* shipped : {"\x1b[0;0;31m", "\x1b[0;1;36m", "\x1b[0;1;33m", "\x1b[0;1;32m"})
+        EXPECT_EQ(s.process.lineBytes.find(shipped), std::string::npos)
+            << "the caller still received the shipped colour " << E2e::EscapeBytes(shipped);
 }
 
 // --- The manual -------------------------------------------------------------
