@@ -371,12 +371,14 @@ std::string BlockOf(const std::string& door) {
 // setup is run from the folder as the sysop runs it, and the door started
 // there afterwards (through its link, as a BBS may name it) sends the
 // colours chosen: the frame, the command keys, the labels, the value slots
-// and the command prompt each carry theirs. The built door is untouched.
+// and the command prompt each carry theirs; and it opens the macro file
+// named and no info file. The built door is untouched.
 TEST(InstalledFolder, SetupRunThereChangesWhatThatDoorSends) {
     InstalledDoor door;
     ASSERT_NO_FATAL_FAILURE(InstallTo(door));
     Fixtures::BbsFolder bbs(RemoteCallerBbs());
     const std::string macros = bbs.Path("macros.bbs");
+    Fixtures::WriteFileBytes(macros, "MACRONAME Validate\r\nSECURITY 77\r\n");
 
     E2e::Session setup;
     ASSERT_TRUE(E2e::StartProgram(setup, {.program = door.folder.dir + "/setup",
@@ -429,8 +431,16 @@ TEST(InstalledFolder, SetupRunThereChangesWhatThatDoorSends) {
         expect colour line 2 2 4 normal
         expect colour line 3 2 2 normal
         expect colour line 28 20 2 normal
+        # The paths answered: the macro file named, the info file none.
+        line "m"
+        wait line "Macroname ?"
+        line "Validate\r"
+        expect screen line 61 9 "   77"
+        line "x"
+        expect screen line 1 22 "Infofile not found."
         line "q"
         expect exit 0
+        expect record 0 Security "77"
     )");
     for (const char* shipped : {"\x1b[0;0;31m", "\x1b[0;1;36m", "\x1b[0;1;33m", "\x1b[0;1;32m"})
         EXPECT_EQ(s.process.lineBytes.find(shipped), std::string::npos)
