@@ -10,6 +10,8 @@
 #include "door/extras/user_info.h"
 #include "door/form/field_keys.h"
 #include "door/form/switches.h"
+#include "door/search/matching.h"
+#include "door/search/report.h"
 #include "door/userfile/navigation.h"
 #include "door/userfile/user_file.h"
 #include "platform/process.h"
@@ -65,6 +67,11 @@ const Command kCommands[] = {
     {kKeyEnd, [] { LastUser(Door.CurrentUser, Door.CurrentRecordNumber); }},
     {'G', [] { GotoUserNumber(Door.CurrentUser, Door.CurrentRecordNumber); }},
     {'@', [] { NewUser(Door.CurrentUser, Door.CurrentRecordNumber); }},
+
+    // Search and report.
+    {'$', StartSearch},
+    {'%', FindNext},
+    {'R', WriteReport},
 
     // Macros, the info file and the password's privacy.
     {'M', ApplyMacro},

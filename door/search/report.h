@@ -1,11 +1,26 @@
 // The report file Report.txt of all matching users, with chosen columns.
+// DOS text: CR LF after every line but the last, the count line.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "door/search/criteria.h"
+#include "door/search/report_file.h"
 #include "door/userfile/user_record.h"
 
+// "R": asks for search items and report items, writes Report.txt with one
+// line per matching user and shows how many were written.
 void WriteReport();
+
+// Lines 1 to 4: "Search items:", the echo of each search item, an empty
+// line and the heading line of the columns.
+void WriteReportHeader(ReportFile& file, const CriteriaList& criteria, const CriteriaList& columns);
+// The line of CurrentUser.
+void WriteReportLine(ReportFile& file, const CriteriaList& columns);
+
+// The same texts, built in memory.
 std::string ReportHeaderText(const CriteriaList& criteria, const CriteriaList& columns);
 std::string ReportLineText(const CriteriaList& columns, const UserRecord& user);
+// The last line of the file and the message of row 22.
+std::string ReportCountText(std::uint16_t written);

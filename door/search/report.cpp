@@ -1,0 +1,264 @@
+// The report writer. What the file says about each item stands in two
+// tables keyed by the item codes: the echo label of a search item and the
+// heading of a report column; the field behind a code comes from the item
+// table (door/search/items.h). Every heading is as wide as the values under
+// it, so the columns line up.
+#include "door/search/report.h"
+
+#include <string_view>
+
+#include "door/console/convert.h"
+#include "door/console/remote.h"
+#include "door/control/door_state.h"
+#include "door/form/slot_text.h"
+#include "door/search/items.h"
+#include "door/search/matching.h"
+#include "door/search/scan.h"
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::size_t kNameWidth = 36;
+
+struct EchoLabel {
+    char code;
+    const char* label;
+};
+
+// The labels as the sysop's report has always spelled them.
+const EchoLabel kEchoLabels[] = {
+    {'*', "Date: "},
+    {'A', "Calls: "},
+    {'C', "Credit: "},
+    {'D', "Downloads: "},
+    {'E', "Elapsed: "},
+    {'I', "UploadsK: "},
+    {'J', "DownloadsK: "},
+    {'O', "Pending: "},
+    {'S', "Sececurity: "},
+    {'T', "TodayK: "},
+    {'U', "Uploads: "},
+    {'V', "LastpasswordChange: "},
+    {'Z', "Screenlength: "},
+    {'B', "Business phone: "},
+    {'H', "Home phone: "},
+    {'L', "Location: "},
+    {'N', "Name: "},
+    {'P', "Password: "},
+    {'F', "Flag "},
+    {'0', "Deleted: "},
+    {'1', "ClearScreen: "},
+    {'2', "Continue prompt: "},
+    {'3', "Ansi capability: "},
+    {'4', "No Kill: "},
+    {'5', "Ignore Download: "},
+    {'6', "FullScreen Editor: "},
+    {'7', "Quiet mode: "},
+    {'8', "Hot Key mode: "},
+};
+
+struct DateWord {
+    char comparison;
+    const char* word;
+};
+
+const DateWord kDateWords[] = {
+    {'<', "before  "}, {'>', "after   "}, {'=', "on      "}, {'*', "between "},
+};
+
+enum class ColumnKind { Date, Switch, Number, Text, Flag, None };
+
+struct ReportColumn {
+    char code;
+    const char* heading;   // in the flag heading "?" stands for the set letter
+    ColumnKind kind;
+};
+
+constexpr ReportColumn kColumns[] = {
+    {'*', "Date     ", ColumnKind::Date},
+    {'0', "Deld ", ColumnKind::Switch},
+    {'1', "Cls  ", ColumnKind::Switch},
+    {'2', "Cont ", ColumnKind::Switch},
+    {'3', "Ansi ", ColumnKind::Switch},
+    {'4', "NKil ", ColumnKind::Switch},
+    {'5', "IgDL ", ColumnKind::Switch},
+    {'6', "FScE ", ColumnKind::Switch},
+    {'7', "Quet ", ColumnKind::Switch},
+    {'8', "HotK ", ColumnKind::Switch},
+    {'A', "Calls ", ColumnKind::Number},
+    {'B', "Busin.phone  ", ColumnKind::Text},
+    {'C', "Credt ", ColumnKind::Number},
+    {'D', "Dlds  ", ColumnKind::Number},
+    {'E', "Elpsd ", ColumnKind::Number},
+    {'F', "Flag ?   ", ColumnKind::Flag},
+    {'H', "Home phone   ", ColumnKind::Text},
+    {'I', "UplsK ", ColumnKind::Number},
+    {'J', "DldsK ", ColumnKind::Number},
+    {'L', "Location                  ", ColumnKind::Text},
+    {'O', "Pndng ", ColumnKind::Number},
+    {'P', "Password        ", ColumnKind::Text},
+    {'S', "Sec   ", ColumnKind::Number},
+    {'T', "TdayK ", ColumnKind::Number},
+    {'U', "Upls  ", ColumnKind::Number},
+    {'V', "LpwdC ", ColumnKind::Number},
+    {'Z', "Scrnl ", ColumnKind::Number},
+    {'N', "", ColumnKind::None},   // the name is always the first column
+};
+
+// The width of a kind's values; a text column is as wide as its heading.
+constexpr std::size_t ColumnWidth(const ReportColumn& c) {
+    switch (c.kind) {
+        case ColumnKind::Date: return 9;
+        case ColumnKind::Switch: return 5;
+        case ColumnKind::Number: return 6;
+        case ColumnKind::Flag: return 9;
+        case ColumnKind::Text: return std::string_view(c.heading).size();
+        case ColumnKind::None: return 0;
+    }
+    return 0;
+}
+
+constexpr bool HeadingsFitTheirColumns() {
+    for (const ReportColumn& c : kColumns)
+        if (std::string_view(c.heading).size() != ColumnWidth(c)) return false;
+    return true;
+}
+static_assert(HeadingsFitTheirColumns());
+
+const ReportColumn* FindColumn(char code) {
+    for (const ReportColumn& c : kColumns)
+        if (c.code == code) return &c;
+    return nullptr;
+}
+
+char At(const std::string& text, std::size_t i) { return i < text.size() ? text[i] : '\0'; }
+
+std::string Slice(const std::string& text, std::size_t from, std::size_t count) {
+    return from < text.size() ? text.substr(from, count) : std::string();
+}
+
+std::string DateEcho(const CriteriaItem& item) {
+    std::string text;
+    for (const DateWord& w : kDateWords)
+        if (w.comparison == At(item.Value, 0)) text = w.word;
+    text += Slice(item.Value, 1, 8);
+    if (At(item.Value, 0) == '*') text += "and " + Slice(item.Value, 9, 8);
+    return text;
+}
+
+std::string EchoLine(const CriteriaItem& item) {
+    std::string line;
+    for (const EchoLabel& e : kEchoLabels)
+        if (e.code == item.Code) line = e.label;
+    const ItemField* field = FindItem(item.Code);
+    if (!field) return line;
+    switch (field->kind) {
+        case ItemKind::Number:
+            return line + At(item.Value, 0) + WordToText(item.Number, 1);
+        case ItemKind::Text: return line + item.Value;
+        case ItemKind::Switch: return line + (At(item.Value, 0) == 'N' ? " ON" : "OFF");
+        case ItemKind::Flag:
+            return line + At(item.Value, 0) + ' ' + (At(item.Value, 1) == 'E' ? "NOT " : "") +
+                   FlagByteToText(static_cast<std::uint8_t>(item.Number & 0xFF));
+        case ItemKind::Date: return line + DateEcho(item);
+    }
+    return line;
+}
+
+std::uint8_t FlagByte(const UserRecord& user, char letter) {
+    return (letter >= 'A' && letter <= 'D') ? user.Flags[letter - 'A'] : 0;
+}
+
+std::string Heading(const CriteriaItem& item) {
+    const ReportColumn* c = FindColumn(item.Code);
+    if (!c) return "";
+    std::string heading = c->heading;
+    if (c->kind == ColumnKind::Flag) heading[heading.find('?')] = At(item.Value, 0);
+    return heading;
+}
+
+std::string ColumnValue(const CriteriaItem& item, const UserRecord& user) {
+    const ReportColumn* c = FindColumn(item.Code);
+    const ItemField* field = FindItem(item.Code);
+    if (!c || !field) return "";
+    switch (c->kind) {
+        case ColumnKind::Date: return std::string(field->text(user)) + ' ';
+        case ColumnKind::Switch:
+            return (field->switchByte(user) & field->mask) ? " ON  " : "OFF  ";
+        case ColumnKind::Number: {
+            // A value wider than five characters is written whole and shifts
+            // the rest of its line.
+            const std::uint16_t v = field->number(user);
+            if (field->test == ItemTest::CompareInt)
+                return IntToText(static_cast<std::int16_t>(v), 5) + ' ';
+            return WordToText(v, 5) + ' ';
+        }
+        case ColumnKind::Text: return PaddedTo(field->text(user), ColumnWidth(*c));
+        case ColumnKind::Flag: return FlagByteToText(FlagByte(user, At(item.Value, 0))) + ' ';
+        case ColumnKind::None: return "";
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string ReportHeaderText(const CriteriaList& criteria, const CriteriaList& columns) {
+    std::string text = "Search items:";
+    text += kLineEnd;
+    for (int i = 0; i < criteria.Count && i < MaxCriteriaItems; ++i) {
+        text += EchoLine(criteria.Items[i]);
+        text += kLineEnd;
+    }
+    text += kLineEnd;
+    text += PaddedTo("Name", kNameWidth);
+    for (int i = 0; i < columns.Count && i < MaxCriteriaItems; ++i) text += Heading(columns.Items[i]);
+    text += kLineEnd;
+    return text;
+}
+
+std::string ReportLineText(const CriteriaList& columns, const UserRecord& user) {
+    std::string text = PaddedTo(user.Name.View(), kNameWidth);
+    for (int i = 0; i < columns.Count && i < MaxCriteriaItems; ++i)
+        text += ColumnValue(columns.Items[i], user);
+    text += kLineEnd;
+    return text;
+}
+
+std::string ReportCountText(std::uint16_t written) {
+    return WordToText(written, 1) + " users written to REPORT.TXT.";
+}
+
+void WriteReportHeader(ReportFile& file, const CriteriaList& criteria, const CriteriaList& columns) {
+    PutReportText(file, ReportHeaderText(criteria, columns));
+}
+
+void WriteReportLine(ReportFile& file, const CriteriaList& columns) {
+    PutReportText(file, ReportLineText(columns, Door.CurrentUser));
+}
+
+// The pass tests every user the caller may see once, the starting user
+// last, and ends with the starting user back in CurrentUser: the form is
+// not redrawn.
+void WriteReport() {
+    WriteBackAndClearMessage();
+    CriteriaList criteria, columns;
+    EnterItems(criteria, EntryMode::Search);
+    EnterItems(columns, EntryMode::Report);
+
+    ReportFile file = CreateReportFile("Report.txt");
+    WriteReportHeader(file, criteria, columns);
+    std::uint16_t written = 0;
+    if (criteria.Count > 0)
+        ScanOnePass([&] {
+            if (MatchesCriteria(criteria)) {
+                WriteReportLine(file, columns);
+                ++written;
+            }
+            return false;
+        });
+    PutReportText(file, ReportCountText(written));
+    CloseReportFile(file);
+
+    ShowMessage(ReportCountText(written));
+    RestoreCommandLine();
+}

@@ -1,0 +1,36 @@
+// The buffered report stream over the platform's checked file operations.
+#include "door/search/report_file.h"
+
+#include "platform/files.h"
+
+namespace {
+
+constexpr std::size_t kFlushAt = 8192;
+
+void Flush(ReportFile& file) {
+    if (file.buffer.empty()) return;
+    Platform::WriteAll(file.fd, file.buffer.data(), file.buffer.size(), file.path);
+    file.buffer.clear();
+}
+
+}  // namespace
+
+ReportFile CreateReportFile(const std::string& name) {
+    ReportFile file;
+    // An older report spelled REPORT.TXT is the same file to a sysop used to
+    // DOS names: it is replaced, not left beside the new one.
+    file.path = Platform::ResolveCaseInsensitive(name);
+    file.fd = Platform::CreateChecked(file.path);
+    return file;
+}
+
+void PutReportText(ReportFile& file, std::string_view text) {
+    file.buffer.append(text);
+    if (file.buffer.size() >= kFlushAt) Flush(file);
+}
+
+void CloseReportFile(ReportFile& file) {
+    Flush(file);
+    Platform::CloseFile(file.fd, file.path);
+    file.fd = -1;
+}

@@ -1,0 +1,52 @@
+// The pass of the search and the report. It steps one record at a time and
+// counts the records of the file, rather than leaning on NextUser's passing
+// over, because the pass must end after exactly one round even when the
+// starting record itself is above the caller's level (a macro can raise it):
+// the step over records not permitted would then never stop at the start,
+// and would end the run when no other record is permitted either.
+#include "door/search/scan.h"
+
+#include <cstdint>
+#include <string>
+
+#include "door/console/remote.h"
+#include "door/control/door_state.h"
+#include "door/control/fatal.h"
+#include "door/userfile/user_file.h"
+
+namespace {
+
+void ReadOrFail(std::int32_t& n) {
+    if (!ReadUser(Door.CurrentUser, n)) FatalError(kUsersBbsNotFound);
+}
+
+}  // namespace
+
+bool ScanOnePass(const std::function<bool()>& visit) {
+    const std::int32_t start = Door.CurrentRecordNumber;
+    const std::int32_t records = UserFileRecords();
+    for (std::int32_t step = 0; step < records; ++step) {
+        // ReadUser wraps a number past the end to record 0.
+        std::int32_t n = Door.CurrentRecordNumber + 1;
+        ReadOrFail(n);
+        Door.CurrentRecordNumber = n;
+        if (IsPermitted(Door.CurrentUser) && visit() && n != start) return true;
+    }
+    // A file that changed its size meanwhile may end the round elsewhere.
+    if (Door.CurrentRecordNumber != start) {
+        std::int32_t n = start;
+        ReadOrFail(n);
+        Door.CurrentRecordNumber = n;
+    }
+    return false;
+}
+
+void WriteBackAndClearMessage() {
+    if (!WriteUser(Door.CurrentUser, Door.CurrentRecordNumber)) FatalError(kUsersBbsNotFound);
+    ClearMessageLine();
+}
+
+void RestoreCommandLine() {
+    constexpr int kColumn = 28, kRow = 20, kBlanks = 43;
+    WriteAt(kColumn, kRow, Door.TextColour + "Command?" + std::string(kBlanks, ' '));
+}

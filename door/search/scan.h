@@ -1,0 +1,21 @@
+// One pass over the user file from the record after the current one, for
+// the search and the report.
+#pragma once
+
+#include <functional>
+
+// Steps CurrentUser and CurrentRecordNumber through the file in the order
+// ">" would, wrapping from the last record to record 0, and calls visit for
+// each record the caller may see, the starting record last. The pass ends
+// after one full round of the file, or at once when visit gives true; it
+// gives whether visit ended it. At the end of a full round CurrentUser is the
+// starting record as read back from the file.
+bool ScanOnePass(const std::function<bool()>& visit);
+
+// Writes CurrentUser back at CurrentRecordNumber (fatal error 4 when that
+// fails) and clears the message line: how every scanning command starts.
+void WriteBackAndClearMessage();
+
+// The command line as the command loop leaves it: TextColour, "Command?" and
+// blanks over the rest of the prompt area.
+void RestoreCommandLine();
