@@ -206,7 +206,9 @@ void LineClose() {
 bool LineCarrier() {
     if (!line.open || HangupReceived()) return false;
     Pump();
-    if (line.dead) return false;
+    // A pipe or socket ends at once, while a modem's carrier drops after the
+    // last bytes are in: what the caller sent before he went is still his.
+    if (line.dead) return line.inputPos < line.input.size();
     if (!line.modemSignals) return true;
     int bits = 0;
     if (ioctl(line.inputFd, TIOCMGET, &bits) != 0) {

@@ -105,11 +105,14 @@ std::uint8_t GetCommandKey(bool clearPrompt) {
     Key key;
     // A blank stands for "no key yet", so a typed blank is swallowed.
     while (key.code == ' ') {
-        if (AnyKeyWaiting())
+        if (AnyKeyWaiting()) {
+            // A key that arrived is taken even when the line dropped right
+            // after it: "q" and a hang-up still save the record.
             key = ReadWaitingKey();
-        else
-            Platform::WaitForInput(kPollMs, !Door.LocalMode);
+            continue;
+        }
         if (LineDropped()) FatalError(kCarrierLost);
+        Platform::WaitForInput(kPollMs, !Door.LocalMode);
     }
     if (key.code != 0) {
         EchoLocal(Upper(key.code));

@@ -190,6 +190,23 @@ TEST(LineSocketPair, LocalSocketCarriesBytesUnchanged) {
     close(pair[1]);
 }
 
+TEST(LineSocketPair, BytesSentBeforeTheEndAreStillTheCallers) {
+    // "q" and a hang-up in one breath: the carrier lasts until the door has
+    // read what the caller sent while he was there.
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    ASSERT_TRUE(OpenOn(pair[1]));
+    Send(pair[0], "nq");
+    close(pair[0]);
+    EXPECT_TRUE(Platform::LineCarrier());
+    EXPECT_EQ(ReadFromLine(1, 2000), "n");
+    EXPECT_TRUE(Platform::LineCarrier());
+    EXPECT_EQ(ReadFromLine(1, 2000), "q");
+    EXPECT_FALSE(Platform::LineCarrier());
+    Platform::LineClose();
+    close(pair[1]);
+}
+
 TEST(LineSocketPair, UnconnectedSocketIsRefused) {
     int s = socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(s, 0);

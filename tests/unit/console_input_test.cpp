@@ -80,6 +80,13 @@ TEST_F(ConsoleInput, CarrierLossAtTheCommandPromptIsFatal) {
     EXPECT_EXIT(GetCommandKey(true), ::testing::ExitedWithCode(1), "");
 }
 
+TEST_F(ConsoleInput, AKeyThatArrivedIsTakenBeforeTheLostCarrier) {
+    Fake::TypeLine("q");
+    Fake::SetCarrier(false);
+    EXPECT_EQ(GetCommandKey(false), 'Q');
+    EXPECT_EXIT(GetCommandKey(false), ::testing::ExitedWithCode(1), "");
+}
+
 TEST_F(ConsoleInput, HangUpJustAfterBracketIsFatal) {
     Fake::TypeLine("[");
     EXPECT_EXIT(GetCommandKey(false), ::testing::ExitedWithCode(1), "");
