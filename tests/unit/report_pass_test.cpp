@@ -1,0 +1,148 @@
+// The pass of the report over a Users.Bbs built by the test: every user the
+// caller may see tested once and written at most once, the current user
+// last, and one round only, also when the user on the form was raised above
+// the caller's level. The door writes Report.txt in its working directory,
+// so each test runs in its BBS folder.
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "door/search/matching.h"
+#include "door/search/report.h"
+#include "door/userfile/user_file.h"
+#include "tests/unit/form_test_support.h"
+
+namespace {
+
+using namespace FormTest;
+using Fixtures::BbsFolder;
+using Fixtures::MakeUser;
+
+std::vector<UserRecord> Users() {
+    return {MakeUser({.name = "ANN", .security = 10}), MakeUser({.name = "HIGH", .security = 101}),
+            MakeUser({.name = "BEN", .security = 20}), MakeUser({.name = "CAL", .security = 30})};
+}
+
+// Every user matches the empty name text; no columns.
+const std::string kEveryUser = "N\rQQ";
+
+std::string Line(const std::string& name) { return name + std::string(36 - name.size(), ' ') + "\r\n"; }
+
+class ReportPass : public Base {
+protected:
+    BbsFolder bbs{{.users = Users()}};
+    std::string before;
+    void SetUp() override {
+        Base::SetUp();
+        Use(bbs);
+        Door.CallerSecurity = 100;
+        char cwd[4096];
+        ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+        before = cwd;
+        ASSERT_EQ(::chdir(bbs.Dir().c_str()), 0);
+    }
+    void TearDown() override { ASSERT_EQ(::chdir(before.c_str()), 0); }
+    void Start(std::int32_t n) {
+        Door.CurrentRecordNumber = n;
+        ReadUser(Door.CurrentUser, Door.CurrentRecordNumber);
+        Fake::ClearOutput();
+    }
+    std::string Lines() const {
+        std::string text = Fixtures::ReadFileBytes(bbs.Path("Report.txt"));
+        const std::string heading = "Name" + std::string(32, ' ') + "\r\n";
+        std::size_t from = text.find(heading);
+        std::size_t to = text.rfind("\r\n");
+        if (from == std::string::npos || to == std::string::npos) return "?";
+        from += heading.size();
+        return to + 2 > from ? text.substr(from, to + 2 - from) : "";
+    }
+};
+
+TEST_F(ReportPass, EveryPermittedUserOnceTheCurrentLast) {
+    for (std::int32_t start : {0, 2, 3}) {
+        SCOPED_TRACE(start);
+        Start(start);
+        Fake::TypeLine(kEveryUser);
+        WriteReport();
+        const std::string all[] = {Line("ANN"), Line("BEN"), Line("CAL")};
+        const int first = start == 0 ? 1 : start == 2 ? 2 : 0;   // the one after the start
+        EXPECT_EQ(Lines(), all[first] + all[(first + 1) % 3] + all[(first + 2) % 3]);
+        EXPECT_EQ(Door.CurrentRecordNumber, start);
+        EXPECT_EQ(Door.CurrentUser.Name.View(), bbs.Users()[start].Name.View());
+        EXPECT_NE(Fake::LineOutput().find(Goto(1, 22) + "3 users written to REPORT.TXT."),
+                  std::string::npos);
+    }
+}
+
+TEST_F(ReportPass, AStartAboveTheCallerEndsAfterOneRound) {
+    Start(2);
+    Door.CurrentUser.Security.Set(1000);   // as a macro may leave it
+    Fake::TypeLine(kEveryUser);
+    WriteReport();
+    EXPECT_EQ(Lines(), Line("CAL") + Line("ANN"));
+    EXPECT_EQ(Door.CurrentRecordNumber, 2);
+    EXPECT_EQ(Door.CurrentUser.Security.Get(), 1000);
+    EXPECT_EQ(bbs.Users()[2].Security.Get(), 1000);
+
+    // And with no other user permitted either: nothing written, no spin.
+    BbsFolder lone({.users = {MakeUser({.name = "LONE", .security = 5000})}});
+    Use(lone);
+    ASSERT_EQ(::chdir(lone.Dir().c_str()), 0);
+    Start(0);
+    Fake::TypeLine(kEveryUser);
+    WriteReport();
+    EXPECT_EQ(Fixtures::ReadFileBytes(lone.Path("Report.txt")),
+              "Search items:\r\nName: \r\n\r\nName" + std::string(32, ' ') +
+                  "\r\n0 users written to REPORT.TXT.");
+    EXPECT_EQ(Door.CurrentUser.Name.View(), "LONE");
+    ASSERT_EQ(::chdir(bbs.Dir().c_str()), 0);
+}
+
+TEST_F(ReportPass, TheReportKeepsTheSearchItems) {
+    SearchCriteria = CriteriaList{};
+    SearchCriteria.Count = 1;
+    SearchCriteria.Items[0] = {'N', "BEN", 0};
+    Start(0);
+    Fake::TypeLine(kEveryUser);
+    WriteReport();
+    EXPECT_EQ(SearchCriteria.Count, 1);
+    EXPECT_EQ(SearchCriteria.Items[0].Value, "BEN");
+}
+
+// A sysop used to DOS names has one report file, whatever its letter case.
+TEST_F(ReportPass, AnOlderReportInAnotherCaseIsReplaced) {
+    Fixtures::WriteFileBytes(bbs.Path("REPORT.TXT"), "old report");
+    Start(0);
+    Fake::TypeLine("QQ");
+    WriteReport();
+    EXPECT_FALSE(Fixtures::FileExists(bbs.Path("Report.txt")));
+    EXPECT_EQ(Fixtures::ReadFileBytes(bbs.Path("REPORT.TXT")),
+              "Search items:\r\n\r\nName" + std::string(32, ' ') + "\r\n0 users written to REPORT.TXT.");
+}
+
+// A report many times larger than the stream's buffer arrives whole and in
+// order.
+TEST_F(ReportPass, AManyUserReportIsComplete) {
+    std::vector<UserRecord> many;
+    for (int i = 0; i < 3000; ++i)
+        many.push_back(MakeUser({.name = "USER " + std::to_string(i), .security = 1}));
+    BbsFolder big({.users = many});
+    Use(big);
+    ASSERT_EQ(::chdir(big.Dir().c_str()), 0);
+    Start(0);
+    Fake::TypeLine("N\rQSAQ");
+    WriteReport();
+    const std::string text = Fixtures::ReadFileBytes(big.Path("Report.txt"));
+    const std::string line1 = Line("USER 1");
+    EXPECT_NE(text.find(line1.substr(0, 36) + "    1     0 \r\n"), std::string::npos);
+    const std::string end = Line("USER 0").substr(0, 36) + "    1     0 \r\n" +
+                            "3000 users written to REPORT.TXT.";
+    EXPECT_EQ(text.substr(text.size() - end.size()), end);
+    EXPECT_LT(text.find(Line("USER 2").substr(0, 36)), text.find(Line("USER 2999").substr(0, 36)));
+    EXPECT_EQ(text.size(), std::string("Search items:\r\nName: \r\n\r\n").size() + 36 + 12 + 2 +
+                               3000 * (36 + 12 + 2) + std::string("3000 users written to REPORT.TXT.").size());
+    ASSERT_EQ(::chdir(bbs.Dir().c_str()), 0);
+}
+
+}  // namespace
