@@ -30,7 +30,7 @@ bool ScanOnePass(const std::function<bool()>& visit) {
         std::int32_t n = Door.CurrentRecordNumber + 1;
         ReadOrFail(n);
         Door.CurrentRecordNumber = n;
-        if (IsPermitted(Door.CurrentUser) && visit() && n != start) return true;
+        if (IsPermitted(Door.CurrentUser) && visit()) return true;
     }
     // A file that changed its size meanwhile may end the round elsewhere.
     if (Door.CurrentRecordNumber != start) {

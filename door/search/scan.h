@@ -8,7 +8,7 @@
 // ">" would, wrapping from the last record to record 0, and calls visit for
 // each record the caller may see, the starting record last. The pass ends
 // after one full round of the file, or at once when visit gives true; it
-// gives whether visit ended it. At the end of a full round CurrentUser is the
+// gives whether visit ended it. After a full round CurrentUser is the
 // starting record as read back from the file.
 bool ScanOnePass(const std::function<bool()>& visit);
 
