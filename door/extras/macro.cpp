@@ -155,8 +155,10 @@ bool ApplyMacroFile(const std::string& fileName, const std::string& name, UserRe
 }
 
 void ApplyMacro() {
-    // The same prompt on both sides, after the echoed key.
-    WriteBoth(". Macroname ?");
+    // After the echoed key; the caller's prompt has always come without the
+    // leading ". ".
+    LocalText(". Macroname ?");
+    RemoteSend("Macroname ?");
     std::string name;
     EditTextField(name, kNameColumn, kNameRow, kNameWidth, kTextChars);
     ClearMessageLine();

@@ -36,13 +36,9 @@ void WriteLineBoth(const std::string& line) {
 
 // The lines go out unchanged, so a sysop's ANSI colours in them show on
 // both screens. There is no paging: a long entry scrolls.
-//
-// A caller's terminal of the VT100 kind leaves its cursor where it was on a
-// clear, where an ANSI-BBS terminal takes it home. The cursor is placed home
-// before each clear, so the entry and the form after it start at the top on
-// either kind.
+// The clear takes an ANSI-BBS terminal's cursor home, so the entry and the
+// form after it start at the top.
 void ShowEntry(DosTextFile& file, const std::string& header) {
-    RemoteGotoXY(1, 1);
     ClearBothScreens();
     WriteLineBoth(header);
     std::string line;
@@ -51,7 +47,6 @@ void ShowEntry(DosTextFile& file, const std::string& header) {
     // Enter or one printable key; a hang-up ends the wait as well.
     std::string key;
     InputText(key, false, 1, kTextChars);
-    RemoteGotoXY(1, 1);
     DrawForm();
 }
 

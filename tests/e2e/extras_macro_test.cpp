@@ -42,7 +42,7 @@ TEST(MacroE2e, TheSysopMacroOnBothScreensAndInUsersBbs) {
     RunScript(s, R"(
         expect line $prompt
         line "m"
-        expect screen line 37 20 "m. Macroname ?"
+        expect screen line 37 20 "mMacroname ?"
         expect screen local 37 20 "M. Macroname ?"
         expect cursor line 51 20
         line "sysop\r"

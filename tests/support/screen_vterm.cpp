@@ -92,16 +92,37 @@ std::string Cp437TextToUtf8(std::string_view bytes) {
     return out;
 }
 
-void ScreenSync(Screen& s, std::string_view all) {
-    if (s.fed >= all.size()) return;
-    std::string_view fresh = all.substr(s.fed);
-    s.fed = all.size();
+namespace {
+
+void Feed(Screen& s, std::string_view bytes) {
     if (s.charset == Charset::Cp437) {
-        std::string text = Cp437TextToUtf8(fresh);
+        std::string text = Cp437TextToUtf8(bytes);
         vterm_input_write(s.vt, text.data(), text.size());
     } else {
-        vterm_input_write(s.vt, fresh.data(), fresh.size());
+        vterm_input_write(s.vt, bytes.data(), bytes.size());
     }
+}
+
+}  // namespace
+
+void ScreenSync(Screen& s, std::string_view all) {
+    if (s.fed >= all.size()) return;
+    std::size_t from = s.fed;
+    s.fed = all.size();
+    if (s.homeOnClear) {
+        // A clear whose last byte is among the fresh ones, also one that
+        // began in an earlier piece, is followed by a cursor home.
+        static constexpr std::string_view kClear = "\x1b[2J";
+        std::size_t search = from >= kClear.size() - 1 ? from - (kClear.size() - 1) : 0;
+        for (std::size_t at = all.find(kClear, search); at != std::string_view::npos;
+             at = all.find(kClear, at + 1)) {
+            std::size_t end = at + kClear.size();
+            Feed(s, all.substr(from, end - from));
+            vterm_input_write(s.vt, "\x1b[H", 3);
+            from = end;
+        }
+    }
+    Feed(s, all.substr(from));
     // Answers the terminal would send back (to status queries) are not the
     // test's concern; drop them so the buffer never fills.
     char sink[256];

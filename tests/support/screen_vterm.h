@@ -24,6 +24,9 @@ struct Screen {
     int columns = 80;
     int rows = 25;
     std::size_t fed = 0;         // how much of the side's bytes it has drawn
+    // The caller's terminal is an ANSI-BBS terminal: ESC [2J also takes its
+    // cursor home, as ANSI.SYS does (libvterm, like xterm, leaves it).
+    bool homeOnClear = false;
 
     Screen() = default;
     Screen(const Screen&) = delete;

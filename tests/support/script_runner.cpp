@@ -481,6 +481,7 @@ bool StartProgram(Session& s, const SpawnOptions& options, const std::string& us
     ScreenOpen(s.local, options.utf8 ? Charset::Utf8 : Charset::Cp437, options.columns,
                options.rows);
     ScreenOpen(s.line, Charset::Cp437, options.columns, options.rows);
+    s.line.homeOnClear = true;
     s.usersPath = usersPath;
     if (!usersPath.empty() && Fixtures::FileExists(usersPath))
         s.usersAtStart = Fixtures::ReadFileBytes(usersPath);

@@ -192,7 +192,8 @@ TEST_F(Macro, PromptAndNameEntry) {
     WriteMacros(Lines({"MACRONAME Sysop", "SECURITY 100"}));
     Fake::TypeLine("Sysop\r");
     ApplyMacro();
-    EXPECT_EQ(Fake::LineOutput(), ". Macroname ?" + Goto(51, 20) + "Sysop" + Goto(51, 20) + kValue +
+    // The caller's prompt has no leading ". ".
+    EXPECT_EQ(Fake::LineOutput(), "Macroname ?" + Goto(51, 20) + "Sysop" + Goto(51, 20) + kValue +
                                       "Sysop" + std::string(15, ' ') + kClearMessageLine +
                                       Security(100));
     EXPECT_EQ(Fake::LocalOutput(), ". Macroname ?\x1b[20;51HSysop\x1b[20;51H" + kValue + "Sysop" +

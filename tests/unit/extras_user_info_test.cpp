@@ -53,9 +53,8 @@ protected:
     }
     // The caller's bytes of an entry shown, after a key k.
     std::string Shown(const std::string& entryLines, const std::string& echo = "k") {
-        // The caller's cursor is taken home before each clear.
-        return kClearMessageLine + Goto(1, 1) + "\x1b[2J" + entryLines + kPressAnyKey + echo +
-               Goto(1, 1) + FormBytes() + ValueBytes();
+        return kClearMessageLine + "\x1b[2J" + entryLines + kPressAnyKey + echo + FormBytes() +
+               ValueBytes();
     }
 };
 
