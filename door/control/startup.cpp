@@ -12,6 +12,7 @@
 #include "door/control/host_files.h"
 #include "door/form/form.h"
 #include "door/userfile/user_file.h"
+#include "door/userfile/user_scan.h"
 #include "platform/line.h"
 #include "platform/terminal.h"
 
@@ -35,17 +36,21 @@ void DecideMode(int argc, char** argv) {
 }
 
 // The first record the caller may see. One full pass at most: a file with
-// no permitted record ends the run instead of looping for ever.
+// no permitted record ends the run instead of looping for ever. The pass is
+// a scan, so a file whose first permitted record is far down costs one read
+// per block instead of three opens per record.
 void FindStartRecord() {
+    BeginUserScan();
     Door.CurrentRecordNumber = 0;
     std::int32_t tested = 0;
     for (;;) {
         if (!ReadUser(Door.CurrentUser, Door.CurrentRecordNumber)) FatalError(kUsersBbsNotFound);
         CountUsers();
-        if (IsPermitted(Door.CurrentUser)) return;
+        if (IsPermitted(Door.CurrentUser)) break;
         if (++tested >= UserFileRecords()) FatalError(kUsersBbsNotFound);
         ++Door.CurrentRecordNumber;
     }
+    EndUserScan();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "door/userfile/user_file.h"
 
 #include "door/control/door_state.h"
+#include "door/userfile/user_scan.h"
 #include "platform/files.h"
 
 std::string UserFilePath() {
@@ -25,6 +26,10 @@ std::uint64_t OffsetOf(std::int32_t n) {
 }  // namespace
 
 bool ReadUser(UserRecord& record, std::int32_t& n) {
+    if (UserScanActive()) {
+        UserScanRead(record, n);
+        return true;
+    }
     std::string path = UserFilePath();
     int fd = Platform::OpenReadWrite(path);
     if (fd < 0) return false;
@@ -46,10 +51,12 @@ bool WriteUser(const UserRecord& record, std::int32_t n) {
     Platform::SeekTo(fd, OffsetOf(n), path);
     Platform::WriteAll(fd, &record, sizeof record, path);
     Platform::CloseFile(fd, path);
+    if (UserScanActive()) UserScanForget();
     return true;
 }
 
 std::int32_t UserFileRecords() {
+    if (UserScanActive()) return UserScanRecords();
     std::string path = UserFilePath();
     int fd = Platform::OpenReadWriteChecked(path);
     std::int32_t size = RecordsIn(fd, path);

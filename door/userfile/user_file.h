@@ -1,7 +1,8 @@
 // Users.Bbs: record n at byte 158 * n; the number of records is the file
 // size divided by 158, a partial tail not counting. Every operation opens,
 // works and closes: no descriptor lives between two operations and no lock
-// is held, so the BBS may write other records at any time.
+// is held, so the BBS may write other records at any time. Within a scan
+// (door/userfile/user_scan.h) the reads come from the scan's blocks.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,188 @@
+// The read-ahead of a scan over Users.Bbs: the same records, numbers and
+// errors as the plain reads, records written meanwhile seen as written, and
+// no descriptor left behind.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <string>
+#include <vector>
+
+#include "door/control/door_state.h"
+#include "door/userfile/navigation.h"
+#include "door/userfile/user_file.h"
+#include "door/userfile/user_scan.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+using Fixtures::BbsFolder;
+using Fixtures::MakeUser;
+
+// More records than one block holds, so that the scan crosses blocks.
+constexpr int kRecords = 1000;
+
+std::vector<UserRecord> Numbered(int count) {
+    std::vector<UserRecord> users;
+    for (int i = 0; i < count; ++i)
+        users.push_back(MakeUser({.name = "USER " + std::to_string(i),
+                                  .security = static_cast<std::uint16_t>(i % 7 == 0 ? 500 : 10),
+                                  .textFill = static_cast<std::uint8_t>(i)}));
+    return users;
+}
+
+int OpenDescriptors() {
+    int count = 0;
+    DIR* d = opendir("/proc/self/fd");
+    while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.') ++count;
+    closedir(d);
+    return count;
+}
+
+class UserScan : public ::testing::Test {
+protected:
+    BbsFolder bbs{{.users = Numbered(kRecords)}};
+    void SetUp() override {
+        Fake::Reset();
+        Door = DoorState{};
+        Door.SystemPath = bbs.Dir() + "/";
+    }
+    void TearDown() override { EndUserScan(); }
+    // The BBS writing record n in place, behind the door's back.
+    void OtherWriter(std::int32_t n, const std::string& name) {
+        std::string bytes = bbs.UsersBytes();
+        bytes.replace(static_cast<std::size_t>(n) * kUserRecordSize, kUserRecordSize,
+                      Fixtures::RecordBytes(MakeUser({.name = name})));
+        Fixtures::WriteFileBytes(bbs.UsersPath(), bytes);
+    }
+    std::string NameAt(std::int32_t n) {
+        UserRecord r;
+        EXPECT_TRUE(ReadUser(r, n));
+        return r.Name.Str();
+    }
+};
+
+TEST_F(UserScan, ReadsTheSameRecordsAndNumbersAsThePlainReads) {
+    // Forward through block ends, both wraps, a jump back, far past the end.
+    const std::int32_t asked[] = {0, 1, 414, 415, 416, 829, 830, 999, 1000, 5, -1,
+                                  998, 3, 2000, 999, -40};
+    std::vector<std::pair<std::int32_t, std::string>> plain, scanned;
+    for (std::int32_t a : asked) {
+        UserRecord r;
+        std::int32_t n = a;
+        ASSERT_TRUE(ReadUser(r, n));
+        plain.push_back({n, Fixtures::RecordBytes(r)});
+    }
+    BeginUserScan();
+    ASSERT_TRUE(UserScanActive());
+    EXPECT_EQ(UserFileRecords(), kRecords);
+    for (std::int32_t a : asked) {
+        UserRecord r;
+        std::int32_t n = a;
+        ASSERT_TRUE(ReadUser(r, n));
+        scanned.push_back({n, Fixtures::RecordBytes(r)});
+    }
+    EndUserScan();
+    EXPECT_EQ(scanned, plain);
+}
+
+TEST_F(UserScan, OnePassOfNextUserMeetsEveryPermittedRecordOnce) {
+    Door.CallerSecurity = 100;
+    std::vector<std::int32_t> plain, scanned;
+    for (bool scan : {false, true}) {
+        if (scan) BeginUserScan();
+        std::vector<std::int32_t>& seen = scan ? scanned : plain;
+        Door.CurrentRecordNumber = 1;
+        std::int32_t n = 1;
+        ASSERT_TRUE(ReadUser(Door.CurrentUser, n));
+        do {
+            NextUser(Door.CurrentUser, Door.CurrentRecordNumber, false, false);
+            seen.push_back(Door.CurrentRecordNumber);
+            EXPECT_LE(Door.CurrentUser.Security.Get(), 100);
+        } while (Door.CurrentRecordNumber != 1);
+        EndUserScan();
+    }
+    EXPECT_EQ(scanned, plain);
+    EXPECT_EQ(scanned.size(), static_cast<std::size_t>(kRecords - (kRecords + 6) / 7));
+}
+
+TEST_F(UserScan, ARecordTheBbsWritesAheadOfTheScanIsReadAsWritten) {
+    BeginUserScan();
+    EXPECT_EQ(NameAt(0), "USER 0");
+    // Record 600 lies in a block the scan has not reached yet.
+    OtherWriter(600, "WRITTEN BY THE BBS");
+    EXPECT_EQ(NameAt(599), "USER 599");
+    EXPECT_EQ(NameAt(600), "WRITTEN BY THE BBS");
+}
+
+TEST_F(UserScan, ARecordTheDoorWritesDuringTheScanIsReadBackAsWritten) {
+    BeginUserScan();
+    EXPECT_EQ(NameAt(3), "USER 3");
+    ASSERT_TRUE(WriteUser(MakeUser({.name = "EDITED"}), 4));
+    EXPECT_EQ(NameAt(4), "EDITED");
+    // An append is counted at once, and the scan reaches it before wrapping.
+    ASSERT_TRUE(WriteUser(MakeUser({.name = "APPENDED"}), kRecords));
+    EXPECT_EQ(UserFileRecords(), kRecords + 1);
+    EXPECT_EQ(NameAt(kRecords), "APPENDED");
+}
+
+TEST_F(UserScan, ARecordTheBbsAppendsIsReachedBeforeTheWrap) {
+    BeginUserScan();
+    EXPECT_EQ(NameAt(kRecords - 1), "USER 999");
+    Fixtures::WriteFileBytes(bbs.UsersPath(),
+                             bbs.UsersBytes() + Fixtures::RecordBytes(MakeUser({.name = "NEW"})));
+    std::int32_t n = kRecords;
+    UserRecord r;
+    ASSERT_TRUE(ReadUser(r, n));
+    EXPECT_EQ(n, kRecords);
+    EXPECT_EQ(r.Name.View(), "NEW");
+}
+
+TEST_F(UserScan, NoDescriptorOutlivesTheScan) {
+    int before = OpenDescriptors();
+    BeginUserScan();
+    NameAt(0);
+    NameAt(900);
+    EXPECT_EQ(OpenDescriptors(), before + 1);
+    EndUserScan();
+    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_FALSE(UserScanActive());
+    // The reads after it open and close as before.
+    EXPECT_EQ(NameAt(5), "USER 5");
+    EXPECT_EQ(OpenDescriptors(), before);
+}
+
+TEST_F(UserScan, AFileThatCannotBeOpenedOpensNoScan) {
+    Door.SystemPath = bbs.Dir() + "/nowhere/";
+    BeginUserScan();
+    EXPECT_FALSE(UserScanActive());
+    UserRecord r;
+    std::int32_t n = 0;
+    EXPECT_FALSE(ReadUser(r, n));
+}
+
+TEST_F(UserScan, AnEmptyFileFailsTheReadWithError100AsWithoutAScan) {
+    Fixtures::WriteFileBytes(bbs.UsersPath(), "");
+    EXPECT_EXIT(
+        {
+            BeginUserScan();
+            UserRecord r;
+            std::int32_t n = 0;
+            ReadUser(r, n);
+        },
+        ::testing::ExitedWithCode(100), "");
+}
+
+TEST_F(UserScan, NoPermittedRecordStillEndsAfterOnePassWithCodeFour) {
+    EXPECT_EXIT(
+        {
+            Door.CallerSecurity = 5;
+            BeginUserScan();
+            NextUser(Door.CurrentUser, Door.CurrentRecordNumber, false, false);
+        },
+        ::testing::ExitedWithCode(4), "");
+}
+
+}  // namespace
