@@ -101,7 +101,13 @@ bool SetUpSocket(int fd) {
     socklen_t peerSize = sizeof peer;
     if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0) return false;
     line.telnet = domain == AF_INET || domain == AF_INET6;
-    if (line.telnet) TelnetStart(line.telnetState, line.output);
+    if (!line.telnet) return true;
+    // A client's Synch comes as urgent data (IAC DM): kept in the stream,
+    // the decoder takes it as the command it is; taken out, it would leave
+    // half a command behind, a stray key or a swallowed one.
+    int on = 1;
+    if (setsockopt(fd, SOL_SOCKET, SO_OOBINLINE, &on, sizeof on) != 0) return false;
+    TelnetStart(line.telnetState, line.output);
     return true;
 }
 

@@ -107,6 +107,34 @@ TEST(LineTelnet, NegotiationNeverReachesTheDoorAsKeys) {
     EXPECT_EQ(ReadFor(tcp.client, 200), B({IAC, DONT, TTYPE}));
 }
 
+// A client's Synch (IAC DM, sent as urgent data) stays in the stream: a
+// telnet client on Linux marks the IAC or the DM urgent, and an urgent byte
+// taken out of the stream would leave the other one behind as a key, or
+// turn the key after it into a command.
+TEST(LineTelnet, UrgentSynchIsAnInBandCommand) {
+    struct Case {
+        const char* what;
+        std::string normal, urgent, after;
+    };
+    const Case cases[] = {
+        {"IAC urgent", "n", B({IAC}), B({242}) + "x"},
+        {"DM urgent", "n", B({IAC, 242}), "x"},
+    };
+    for (const Case& c : cases) {
+        TcpPair tcp;
+        ASSERT_GE(tcp.door, 0);
+        ASSERT_TRUE(OpenOn(tcp.door));
+        Platform::LineFlush();
+        ReadFor(tcp.client, 100);
+        Send(tcp.client, c.normal);
+        ASSERT_EQ(send(tcp.client, c.urgent.data(), c.urgent.size(), MSG_OOB),
+                  static_cast<ssize_t>(c.urgent.size()));
+        Send(tcp.client, c.after);
+        EXPECT_EQ(ReadFromLine(2, 2000), "nx") << c.what;
+        EXPECT_FALSE(Platform::LineByteReady()) << c.what;
+    }
+}
+
 TEST(LineTelnet, Byte255IsDoubledOnTheWire) {
     TcpPair tcp;
     ASSERT_GE(tcp.door, 0);
