@@ -1,0 +1,271 @@
+// The door with the caller on its standard input and output
+// (KIVRA_PORT=stdio), as a BBS that bridges its caller through pipes runs
+// it: the form goes out on standard output byte for byte as a caller's line
+// gets it, keys come from standard input, nothing is written anywhere else
+// (no standard error on a normal run, no terminal, no file but Users.Bbs),
+// and the end of standard input is a lost carrier.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/fixtures.h"
+#include "tests/support/pty_process.h"
+#include "tests/support/script_runner.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using E2e::EscapeBytes;
+using Fixtures::BbsFolder;
+using Fixtures::MakeUser;
+
+constexpr int kTimeoutMs = 8000;
+
+// The door's frame row as a caller's terminal receives it.
+const std::string kTopRow =
+    "\xDA" + std::string(45, '\xC4') + "\xC2" + std::string(31, '\xC4') + "\xBF";
+// The command prompt cleared for the next key: the door has sent all of
+// the form and waits.
+const std::string kPrompt = "\x1b[20;37f\x1b[0;1;36m" + std::string(42, ' ') + "\x1b[20;37f";
+
+// The door on three pipes, with a pseudo-terminal of its own as its
+// controlling terminal, so that anything it drew on "the" terminal would
+// be seen.
+struct PipedDoor {
+    pid_t pid = -1;
+    int in = -1, out = -1, err = -1, tty = -1;
+    int ttySlave = -1;   // held, so that the terminal is not hung up under the door
+    std::string outBytes, errBytes, ttyBytes;
+    bool exited = false;
+    int exitCode = -1;
+
+    PipedDoor() = default;
+    PipedDoor(const PipedDoor&) = delete;
+    PipedDoor& operator=(const PipedDoor&) = delete;
+    ~PipedDoor() {
+        if (pid > 0 && !exited) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        for (int fd : {in, out, err, tty, ttySlave})
+            if (fd >= 0) close(fd);
+    }
+};
+
+bool StartPiped(PipedDoor& d, const BbsFolder& bbs) {
+    int inPipe[2], outPipe[2], errPipe[2];
+    if (pipe2(inPipe, O_CLOEXEC) || pipe2(outPipe, O_CLOEXEC) || pipe2(errPipe, O_CLOEXEC) ||
+        openpty(&d.tty, &d.ttySlave, nullptr, nullptr, nullptr))
+        return false;
+    std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "TERM=xterm",
+                                    // A UTF-8 locale: the caller still gets code page 437.
+                                    "LANG=C.UTF-8", "LC_ALL=C.UTF-8", "RA=" + bbs.Dir(),
+                                    "KIVRA_PORT=stdio"};
+    std::vector<char*> envp;
+    for (std::string& var : env) envp.push_back(var.data());
+    envp.push_back(nullptr);
+    std::string program = KIVRA_EXE, port = "1";
+    char* argv[] = {program.data(), port.data(), nullptr};
+    d.pid = fork();
+    if (d.pid == 0) {
+        setsid();
+        ioctl(d.ttySlave, TIOCSCTTY, 0);
+        dup2(inPipe[0], 0);
+        dup2(outPipe[1], 1);
+        dup2(errPipe[1], 2);
+        for (int fd = 3; fd < 1024; ++fd) close(fd);
+        signal(SIGPIPE, SIG_DFL);
+        if (chdir(bbs.Dir().c_str()) == 0) execve(argv[0], argv, envp.data());
+        _exit(127);
+    }
+    close(inPipe[0]);
+    close(outPipe[1]);
+    close(errPipe[1]);
+    d.in = inPipe[1];
+    d.out = outPipe[0];
+    d.err = errPipe[0];
+    for (int fd : {d.out, d.err, d.tty}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    return d.pid > 0;
+}
+
+void Drain(int& fd, std::string& into) {
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = fd >= 0 ? read(fd, buffer, sizeof buffer) : -1;
+        if (n > 0) {
+            into.append(buffer, static_cast<std::size_t>(n));
+        } else {
+            // End of a pipe; EIO on the terminal once no one holds it.
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+                if (fd >= 0) close(fd);
+                fd = -1;
+            }
+            return;
+        }
+    }
+}
+
+// Collects what came on the three outputs, waiting at most timeoutMs.
+void Pump(PipedDoor& d, int timeoutMs) {
+    pollfd fds[3];
+    nfds_t count = 0;
+    for (int fd : {d.out, d.err, d.tty})
+        if (fd >= 0) fds[count++] = {fd, POLLIN, 0};
+    if (count > 0) poll(fds, count, d.exited ? 0 : timeoutMs);
+    Drain(d.out, d.outBytes);
+    Drain(d.err, d.errBytes);
+    Drain(d.tty, d.ttyBytes);
+    int status = 0;
+    if (!d.exited && waitpid(d.pid, &status, WNOHANG) == d.pid) {
+        d.exited = true;
+        d.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        Drain(d.out, d.outBytes);
+        Drain(d.err, d.errBytes);
+        Drain(d.tty, d.ttyBytes);
+    }
+}
+
+// Waits for bytes on standard output after from; gives where they end, or
+// npos.
+std::size_t WaitOut(PipedDoor& d, const std::string& bytes, std::size_t from = 0) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    for (;;) {
+        std::size_t at = d.outBytes.find(bytes, from);
+        if (at != std::string::npos) return at + bytes.size();
+        if (d.exited || Clock::now() >= deadline) return std::string::npos;
+        Pump(d, 20);
+    }
+}
+
+bool WaitExit(PipedDoor& d) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    while (!d.exited && Clock::now() < deadline) Pump(d, 20);
+    return d.exited;
+}
+
+void Type(PipedDoor& d, const std::string& keys) {
+    ASSERT_EQ(write(d.in, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+}
+
+// Every file under the folder with its bytes.
+std::map<std::string, std::string> FolderFiles(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+        files[entry.path().string()] = entry.is_regular_file()
+                                           ? Fixtures::ReadFileBytes(entry.path().string())
+                                           : "(not a file)";
+    return files;
+}
+
+// The second user's name holds byte 255, which in telnet would be IAC: on
+// standard I/O it is one byte like any other.
+BbsFolder TwoUsers() {
+    return BbsFolder({.users = {MakeUser({.name = "ANNA LIND", .location = "OSLO", .security = 10}),
+                                MakeUser({.name = "BO\xFF" "BERG", .security = 10})},
+                      .exitInfo = Fixtures::ExitInfoFields{.firstWord = 1, .callerSecurity = 100}});
+}
+
+TEST(StdioDoor, FormArrivesOnStandardOutputAsACallersLineGetsIt) {
+    BbsFolder bbs = TwoUsers();
+    // What a caller on a terminal line receives up to the first command
+    // prompt, the reference for every byte.
+    E2e::Session line;
+    ASSERT_TRUE(E2e::StartDoor(line, bbs, {.args = {"1"}, .callerLine = true,
+                                           .localInput = E2e::LocalInput::DevNull}));
+    auto deadline = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    while (line.process.lineBytes.find(kPrompt) == std::string::npos && Clock::now() < deadline)
+        E2e::SessionPump(line, 20);
+    std::size_t lineEnd = line.process.lineBytes.find(kPrompt);
+    ASSERT_NE(lineEnd, std::string::npos) << E2e::SessionDump(line);
+    std::string reference = line.process.lineBytes.substr(0, lineEnd + kPrompt.size());
+
+    PipedDoor d;
+    ASSERT_TRUE(StartPiped(d, bbs));
+    std::size_t end = WaitOut(d, kPrompt);
+    ASSERT_NE(end, std::string::npos) << EscapeBytes(d.outBytes) << "\nstderr: " << d.errBytes;
+    EXPECT_EQ(EscapeBytes(d.outBytes.substr(0, end)), EscapeBytes(reference));
+    // The frame in code page 437 though the locale is UTF-8, and the first
+    // user on the form.
+    EXPECT_NE(d.outBytes.find(kTopRow), std::string::npos);
+    EXPECT_EQ(d.outBytes.find("\xE2\x94\x8C"), std::string::npos) << "no UTF-8 box drawing";
+    EXPECT_NE(d.outBytes.find("ANNA LIND"), std::string::npos);
+
+    // ">" shows the next user, byte 255 of the name as it is.
+    Type(d, ">");
+    std::size_t next = WaitOut(d, "BO\xFF" "BERG", end);
+    EXPECT_NE(next, std::string::npos) << EscapeBytes(d.outBytes.substr(end));
+    EXPECT_EQ(d.outBytes.find("\xFF\xFF"), std::string::npos);
+    close(d.in);
+    d.in = -1;
+    ASSERT_TRUE(WaitExit(d));
+}
+
+TEST(StdioDoor, KeysFromStandardInputEditAndNothingElseIsWritten) {
+    BbsFolder bbs = TwoUsers();
+    std::string usersBefore = bbs.UsersBytes();
+    std::map<std::string, std::string> before = FolderFiles(bbs.Dir());
+    PipedDoor d;
+    ASSERT_TRUE(StartPiped(d, bbs));
+    std::size_t at = WaitOut(d, kPrompt);
+    ASSERT_NE(at, std::string::npos) << EscapeBytes(d.outBytes);
+    Type(d, ">");
+    at = WaitOut(d, "BO\xFF" "BERG", at);
+    ASSERT_NE(at, std::string::npos);
+    at = WaitOut(d, kPrompt, at);
+    ASSERT_NE(at, std::string::npos);
+    // A new name over the old one. The field takes no byte 255, but the
+    // bytes around it still arrive: IAC WILL is no command on this input.
+    Type(d, "n" "CY \xFF\xFB" "NEWER\r" "q");
+    // Standard input stays open until the door has gone: its end would be
+    // a lost carrier.
+    ASSERT_TRUE(WaitExit(d)) << EscapeBytes(d.outBytes.substr(at));
+    EXPECT_EQ(d.exitCode, 0) << "stderr: " << d.errBytes;
+    std::vector<UserRecord> users = bbs.Users();
+    ASSERT_EQ(users.size(), 2u);
+    EXPECT_EQ(users[1].Name.Str(), "CY NEWER");
+    EXPECT_EQ(Fixtures::RecordBytes(users[0]), usersBefore.substr(0, kUserRecordSize));
+
+    EXPECT_EQ(d.errBytes, "") << "standard error on a normal run";
+    EXPECT_EQ(EscapeBytes(d.ttyBytes), "") << "output on the controlling terminal";
+    std::map<std::string, std::string> after = FolderFiles(bbs.Dir());
+    after.erase(bbs.UsersPath());
+    before.erase(bbs.UsersPath());
+    EXPECT_EQ(after, before) << "a file other than Users.Bbs changed, came or went";
+}
+
+TEST(StdioDoor, EndOfStandardInputIsALostCarrier) {
+    BbsFolder bbs = TwoUsers();
+    std::string usersBefore = bbs.UsersBytes();
+    PipedDoor d;
+    ASSERT_TRUE(StartPiped(d, bbs));
+    std::size_t at = WaitOut(d, kPrompt);
+    ASSERT_NE(at, std::string::npos) << EscapeBytes(d.outBytes);
+    // An edit not yet written: lost with the caller.
+    Type(d, "n" "GONE\r");
+    ASSERT_NE(WaitOut(d, "GONE", at), std::string::npos);
+    at = WaitOut(d, kPrompt, at);
+    ASSERT_NE(at, std::string::npos);
+    close(d.in);
+    d.in = -1;
+    ASSERT_TRUE(WaitExit(d));
+    EXPECT_EQ(d.exitCode, 1);
+    EXPECT_NE(d.errBytes.find("Carrier lost"), std::string::npos) << "stderr: " << d.errBytes;
+    EXPECT_EQ(d.outBytes.find("Carrier lost"), std::string::npos)
+        << "the report is not the caller's";
+    EXPECT_EQ(EscapeBytes(d.ttyBytes), "");
+    EXPECT_EQ(bbs.UsersBytes(), usersBefore);
+}
+
+}  // namespace

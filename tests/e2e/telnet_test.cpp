@@ -1,0 +1,421 @@
+// The door behind a real telnet client, as a Linux BBS hands a telnet
+// caller to a native door: the test listens on a loopback port, the
+// system's telnet client connects from a pseudo-terminal, and the accepted
+// socket is given to the door as KIVRA_PORT=fd:N. What the client's
+// terminal shows is what the caller sees: the form in code page 437, keys
+// that work, no trace of the option talk, byte 255 of a name intact, and a
+// closed client ending the door with a lost carrier.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/support/fixtures.h"
+#include "tests/support/pty_process.h"
+#include "tests/support/script_runner.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using E2e::RunScript;
+using E2e::Session;
+using Fixtures::BbsFolder;
+using Fixtures::MakeUser;
+
+constexpr int kTimeoutMs = 8000;
+
+std::string TelnetClient() {
+    for (const char* path : {"/usr/bin/telnet", "/bin/telnet", "/usr/local/bin/telnet"})
+        if (access(path, X_OK) == 0) return path;
+    return "";
+}
+
+// How the client is started. On a port of its own choosing it only
+// answers the door's offers; "-PORT" makes it open the whole talk a client
+// has with a telnet server (terminal type, window size, speed, line mode,
+// environment, encryption, status), all of which the door must refuse
+// without a trace on the screen.
+enum class Talk { Answers, Full };
+
+// The door as a telnet BBS starts it, on the socket the listener accepted.
+// Its own console (standard output and error) goes to a file; it has no
+// terminal and reads no local keys.
+struct SocketDoor {
+    int listener = -1;
+    int port = 0;
+    pid_t pid = -1;
+    bool exited = false;
+    int exitCode = -1;
+    Fixtures::TempFolder logs;
+
+    SocketDoor() = default;
+    SocketDoor(const SocketDoor&) = delete;
+    SocketDoor& operator=(const SocketDoor&) = delete;
+    ~SocketDoor() {
+        if (listener >= 0) close(listener);
+        if (pid > 0 && !exited) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    std::string ConsolePath() const { return logs.Path("console"); }
+};
+
+bool Listen(SocketDoor& d) {
+    d.listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof addr;
+    if (d.listener < 0 || bind(d.listener, reinterpret_cast<sockaddr*>(&addr), size) != 0 ||
+        listen(d.listener, 1) != 0 ||
+        getsockname(d.listener, reinterpret_cast<sockaddr*>(&addr), &size) != 0)
+        return false;
+    d.port = ntohs(addr.sin_port);
+    return true;
+}
+
+bool StartClient(Session& s, const std::string& client, const SocketDoor& d, Talk talk,
+                 const BbsFolder& bbs) {
+    std::string port = std::to_string(d.port);
+    E2e::SpawnOptions options{.program = client};
+    if (talk == Talk::Answers)
+        options.args = {"127.0.0.1", port};
+    else
+        options.args = {"--", "127.0.0.1", "-" + port};
+    // The caller's terminal reads the door's bytes as code page 437.
+    options.utf8 = false;
+    return E2e::StartProgram(s, options, bbs.UsersPath());
+}
+
+// Accepts the client's connection and starts the door on it.
+bool AcceptAndStartDoor(SocketDoor& d, Session& s, const BbsFolder& bbs) {
+    pollfd p{d.listener, POLLIN, 0};
+    auto deadline = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    while (poll(&p, 1, 20) <= 0) {
+        E2e::SessionPump(s, 0);
+        if (s.process.exited || Clock::now() >= deadline) return false;
+    }
+    int socketFd = accept4(d.listener, nullptr, nullptr, 0);
+    if (socketFd < 0) return false;
+    std::string console = d.ConsolePath();
+    std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "TERM=xterm",
+                                    "LANG=C.UTF-8", "LC_ALL=C.UTF-8", "RA=" + bbs.Dir(),
+                                    "KIVRA_PORT=fd:" + std::to_string(socketFd)};
+    std::vector<char*> envp;
+    for (std::string& var : env) envp.push_back(var.data());
+    envp.push_back(nullptr);
+    std::string program = KIVRA_EXE, portArgument = "1";
+    char* argv[] = {program.data(), portArgument.data(), nullptr};
+    d.pid = fork();
+    if (d.pid == 0) {
+        setsid();
+        int in = open("/dev/null", O_RDONLY);
+        int out = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(out, 2);
+        for (int fd = 3; fd < 1024; ++fd)
+            if (fd != socketFd) close(fd);
+        signal(SIGPIPE, SIG_DFL);
+        if (chdir(bbs.Dir().c_str()) == 0) execve(argv[0], argv, envp.data());
+        _exit(127);
+    }
+    close(socketFd);
+    close(d.listener);
+    d.listener = -1;
+    return d.pid > 0;
+}
+
+// Waits for the door's end, keeping the client's screen drawn meanwhile.
+bool WaitDoorExit(SocketDoor& d, Session& s) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    while (!d.exited && Clock::now() < deadline) {
+        int status = 0;
+        if (waitpid(d.pid, &status, WNOHANG) == d.pid) {
+            d.exited = true;
+            d.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        } else {
+            E2e::SessionPump(s, 20);
+        }
+    }
+    return d.exited;
+}
+
+BbsFolder Users(std::vector<UserRecord> users) {
+    return BbsFolder({.users = std::move(users),
+                      .exitInfo = Fixtures::ExitInfoFields{.firstWord = 1, .callerSecurity = 100}});
+}
+
+// The client connected and the door started behind it; false (with the
+// test failed, or skipped without a client) otherwise.
+bool Connect(Session& s, SocketDoor& d, const BbsFolder& bbs, Talk talk = Talk::Answers) {
+    std::string client = TelnetClient();
+    if (client.empty()) return false;
+    if (!Listen(d)) {
+        ADD_FAILURE() << "cannot listen on a loopback port";
+        return false;
+    }
+    if (!StartClient(s, client, d, talk, bbs)) return false;
+    if (!AcceptAndStartDoor(d, s, bbs)) {
+        ADD_FAILURE() << "the telnet client did not connect\n" << E2e::SessionDump(s);
+        return false;
+    }
+    // The top row of the frame as the door sends it; the command prompt
+    // cleared for the next key, the sign that the door has sent the form.
+    s.names["toprow"] =
+        "\xDA" + std::string(45, '\xC4') + "\xC2" + std::string(31, '\xC4') + "\xBF";
+    s.names["prompt"] = "\x1b[20;37f\x1b[0;1;36m" + std::string(42, ' ') + "\x1b[20;37f";
+    return true;
+}
+
+// The caller's terminal. A BBS caller's terminal (ANSI-BBS) takes its
+// cursor home on the clear the door sends first; libvterm follows the
+// VT100, which does not, and the client's own lines ("Trying ...") leave
+// the cursor further down. The screen is drawn as the caller's terminal
+// draws it: a home after each clear.
+struct CallerScreen {
+    E2e::Screen screen;
+    std::string bytes;
+    std::size_t taken = 0;
+    CallerScreen() { E2e::ScreenOpen(screen, E2e::Charset::Cp437); }
+};
+
+void CallerSync(CallerScreen& c, const std::string& received) {
+    static const std::string kClear = "\x1b[2J";
+    // A clear cut off at the end waits for its last byte.
+    std::size_t end = received.size();
+    for (std::size_t keep = 1; keep < kClear.size() && keep <= end; ++keep)
+        if (received.compare(end - keep, keep, kClear, 0, keep) == 0) {
+            end -= keep;
+            break;
+        }
+    for (; c.taken < end; ++c.taken) {
+        c.bytes += received[c.taken];
+        if (c.bytes.size() >= kClear.size() &&
+            c.bytes.compare(c.bytes.size() - kClear.size(), kClear.size(), kClear) == 0)
+            c.bytes += "\x1b[H";
+    }
+    E2e::ScreenSync(c.screen, c.bytes);
+}
+
+struct Shown {
+    int column, row;
+    std::string text;   // UTF-8, as the screen reads code page 437
+};
+
+// Waits until the caller's screen shows every text at its place.
+testing::AssertionResult CallerShows(Session& s, CallerScreen& c, const std::vector<Shown>& texts) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    for (;;) {
+        CallerSync(c, s.process.localBytes);
+        const Shown* missing = nullptr;
+        for (const Shown& t : texts) {
+            int cells = 0;
+            for (unsigned char ch : t.text) cells += (ch & 0xC0) != 0x80;
+            if (E2e::ScreenText(c.screen, t.column, t.row, cells) != t.text) {
+                missing = &t;
+                break;
+            }
+        }
+        if (!missing) return testing::AssertionSuccess();
+        if (Clock::now() >= deadline)
+            return testing::AssertionFailure()
+                   << "the caller's screen does not show \"" << missing->text << "\" at "
+                   << missing->column << "," << missing->row << "\n"
+                   << E2e::ScreenDump(c.screen);
+        E2e::SessionPump(s, 20);
+    }
+}
+
+// Waits until the client has its terminal in character mode again after
+// its own prompt: an escape typed before that would be echoed by the
+// terminal as "^]".
+bool ClientInCharacterMode(Session& s) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    for (;;) {
+        termios now{};
+        if (E2e::PtyLocalSettings(s.process, now) && (now.c_lflag & (ICANON | ECHO)) == 0)
+            return true;
+        if (Clock::now() >= deadline) return false;
+        E2e::SessionPump(s, 5);
+    }
+}
+
+#define SKIP_WITHOUT_CLIENT()                                                          \
+    if (TelnetClient().empty())                                                        \
+    GTEST_SKIP() << "no telnet client on this machine (Debian package telnet); "       \
+                    "scripts/test installs it"
+
+TEST(TelnetDoor, FormArrivesAndKeysEditUsersBbs) {
+    SKIP_WITHOUT_CLIENT();
+    BbsFolder bbs = Users({MakeUser({.name = "ANNA LIND", .location = "OSLO", .security = 10}),
+                           MakeUser({.name = "BO BERG", .location = "BERGEN", .security = 10})});
+    Session s;
+    SocketDoor d;
+    ASSERT_TRUE(Connect(s, d, bbs));
+    CallerScreen caller;
+    // The client hands the door's code page 437 bytes to its terminal as
+    // they are.
+    ASSERT_TRUE(RunScript(s, R"(
+        wait local $toprow
+        wait local $prompt
+    )"));
+    EXPECT_TRUE(CallerShows(s, caller, {{1, 1, "┌─────"}, {47, 1, "┬"}, {79, 1, "┐"},
+                                        {1, 5, "│N)ame: ANNA LIND "}, {47, 5, "│F)lags A:"},
+                                        {1, 6, "│L)ocation: OSLO "}, {28, 20, "Command?"},
+                                        {1, 21, "└"}, {79, 21, "┘"}}));
+    // The caller's keys are typed on the client's terminal: the local side
+    // of this session.
+    ASSERT_TRUE(RunScript(s, R"(
+        mark local
+        local ">"
+        wait local "BO BERG"
+        wait local $prompt
+    )"));
+    EXPECT_TRUE(
+        CallerShows(s, caller, {{1, 5, "│N)ame: BO BERG "}, {1, 6, "│L)ocation: BERGEN "}}));
+    RunScript(s, R"(
+        local "n" "CARL LUND\r"
+        wait local $prompt
+        local "q"
+    )");
+    ASSERT_TRUE(WaitDoorExit(d, s)) << E2e::SessionDump(s);
+    EXPECT_EQ(d.exitCode, 0) << Fixtures::ReadFileBytes(d.ConsolePath());
+    RunScript(s, R"(
+        expect record 1 Name "CARL LUND"
+        expect record 0 Name "ANNA LIND"
+        expect records 2
+    )");
+}
+
+// The telnet commands a caller can send from the client's own prompt in
+// the middle of a session; Synch goes out as urgent data.
+const char* const kClientCommands[] = {"send ayt", "send nop",  "send synch", "send ip",
+                                       "send brk", "send ao",   "send ec",    "send el",
+                                       "send ga",  "send abort", "send susp", "send eof"};
+
+TEST(TelnetDoor, OptionTalkAndCommandsNeverReachTheDoorAsKeys) {
+    SKIP_WITHOUT_CLIENT();
+    for (Talk talk : {Talk::Answers, Talk::Full}) {
+        SCOPED_TRACE(talk == Talk::Answers ? "client answering only" : "client opening the talk");
+        BbsFolder bbs = Users({MakeUser({.name = "ANNA LIND", .security = 10}),
+                               MakeUser({.name = "BO BERG", .security = 10})});
+        Session s;
+        SocketDoor d;
+        ASSERT_TRUE(Connect(s, d, bbs, talk));
+        // The client's talk arrived before the form went out: a key made of
+        // it would be echoed at the prompt by now.
+        ASSERT_TRUE(RunScript(s, R"(
+            wait local $prompt
+            expect local quiet
+        )"));
+        std::size_t mark = s.process.localBytes.size();
+        std::string clientOwn;
+        for (const char* command : kClientCommands) {
+            ASSERT_TRUE(ClientInCharacterMode(s)) << E2e::SessionDump(s);
+            s.names["command"] = command;
+            ASSERT_TRUE(RunScript(s, R"(
+                local "\x1d"
+                wait local "telnet> "
+                local $command "\r"
+                expect local next $command "\r\n"
+            )"));
+            clientOwn += std::string("\r\ntelnet> ") + command + "\r\n";
+        }
+        // Nothing but the client's own lines since the prompt: no echo, no
+        // move, no redraw from the door.
+        ASSERT_TRUE(RunScript(s, "expect local quiet\n"));
+        EXPECT_EQ(E2e::EscapeBytes(s.process.localBytes.substr(mark)), E2e::EscapeBytes(clientOwn));
+        // And the door still waits at its prompt for the next key.
+        RunScript(s, R"(
+            local ">"
+            expect local next ">"
+            wait local "BO BERG"
+            wait local $prompt
+            local "q"
+        )");
+        ASSERT_TRUE(WaitDoorExit(d, s)) << E2e::SessionDump(s);
+        EXPECT_EQ(d.exitCode, 0) << Fixtures::ReadFileBytes(d.ConsolePath());
+        RunScript(s, "expect users unchanged\n");
+    }
+}
+
+TEST(TelnetDoor, NameWithByte255ArrivesIntact) {
+    SKIP_WITHOUT_CLIENT();
+    BbsFolder bbs = Users({MakeUser({.name = "BO\xFF" "BERG", .location = "\xFF" "OSLO\xFF",
+                                     .security = 10})});
+    Session s;
+    SocketDoor d;
+    ASSERT_TRUE(Connect(s, d, bbs));
+    CallerScreen caller;
+    // The door sends each 255 as IAC IAC; the client gives its terminal one
+    // byte 255 (an undoubled one would have been taken for a command, with
+    // the byte after it).
+    ASSERT_TRUE(RunScript(s, R"(
+        wait local "\e[5;9f\e[0;1;33mBO\xFFBERG "
+        wait local "\e[6;13f\xFFOSLO\xFF "
+        wait local $prompt
+    )"));
+    EXPECT_EQ(s.process.localBytes.find("\xFF\xFF"), std::string::npos);
+    // Code page 437 shows byte 255 as a no-break space.
+    EXPECT_TRUE(CallerShows(s, caller, {{1, 5, "│N)ame: BO\u00A0BERG "},
+                                        {1, 6, "│L)ocation: \u00A0OSLO\u00A0 "}}));
+    // Written back by "q" as it was read.
+    RunScript(s, "local \"q\"\n");
+    ASSERT_TRUE(WaitDoorExit(d, s)) << E2e::SessionDump(s);
+    EXPECT_EQ(d.exitCode, 0);
+    RunScript(s, "expect users unchanged\n");
+}
+
+// How the caller leaves: by the client's own quit command, or by the
+// client dying, which the system ends for it.
+enum class Leave { Quit, Kill };
+
+TEST(TelnetDoor, ClosedClientEndsTheDoorWithALostCarrier) {
+    SKIP_WITHOUT_CLIENT();
+    for (Leave leave : {Leave::Quit, Leave::Kill}) {
+        SCOPED_TRACE(leave == Leave::Quit ? "quit" : "killed");
+        BbsFolder bbs = Users({MakeUser({.name = "ANNA LIND", .security = 10})});
+        Session s;
+        SocketDoor d;
+        ASSERT_TRUE(Connect(s, d, bbs));
+        // An edit not yet written goes with the caller.
+        ASSERT_TRUE(RunScript(s, R"(
+            wait local $prompt
+            local "n" "GONE\r"
+            wait local "GONE"
+            wait local $prompt
+        )"));
+        ASSERT_TRUE(ClientInCharacterMode(s));
+        if (leave == Leave::Quit)
+            RunScript(s, R"(
+                local "\x1d"
+                wait local "telnet> "
+                local "quit\r"
+                expect exit 0
+            )");
+        else
+            RunScript(s, R"(
+                signal KILL
+                expect exit 137
+            )");
+        ASSERT_TRUE(WaitDoorExit(d, s)) << "the door goes on without its caller";
+        EXPECT_EQ(d.exitCode, 1);
+        EXPECT_NE(Fixtures::ReadFileBytes(d.ConsolePath()).find("Carrier lost"), std::string::npos)
+            << Fixtures::ReadFileBytes(d.ConsolePath());
+        RunScript(s, "expect users unchanged\n");
+    }
+}
+
+}  // namespace
