@@ -93,9 +93,13 @@ bool StartClient(Session& s, const std::string& client, const SocketDoor& d, Tal
         options.args = {"127.0.0.1", port};
     else
         options.args = {"--", "127.0.0.1", "-" + port};
-    // The caller's terminal reads the door's bytes as code page 437.
+    // The client's terminal is the caller's: it reads the door's bytes as
+    // code page 437 and, as an ANSI-BBS terminal, takes its cursor home on
+    // a clear (the client's own lines, "Trying ...", leave it further down).
     options.utf8 = false;
-    return E2e::StartProgram(s, options, bbs.UsersPath());
+    if (!E2e::StartProgram(s, options, bbs.UsersPath())) return false;
+    s.local.homeOnClear = true;
+    return true;
 }
 
 // Accepts the client's connection and starts the door on it.
@@ -179,65 +183,6 @@ bool Connect(Session& s, SocketDoor& d, const BbsFolder& bbs, Talk talk = Talk::
     return true;
 }
 
-// The caller's terminal. A BBS caller's terminal (ANSI-BBS) takes its
-// cursor home on the clear the door sends first; libvterm follows the
-// VT100, which does not, and the client's own lines ("Trying ...") leave
-// the cursor further down. The screen is drawn as the caller's terminal
-// draws it: a home after each clear.
-struct CallerScreen {
-    E2e::Screen screen;
-    std::string bytes;
-    std::size_t taken = 0;
-    CallerScreen() { E2e::ScreenOpen(screen, E2e::Charset::Cp437); }
-};
-
-void CallerSync(CallerScreen& c, const std::string& received) {
-    static const std::string kClear = "\x1b[2J";
-    // A clear cut off at the end waits for its last byte.
-    std::size_t end = received.size();
-    for (std::size_t keep = 1; keep < kClear.size() && keep <= end; ++keep)
-        if (received.compare(end - keep, keep, kClear, 0, keep) == 0) {
-            end -= keep;
-            break;
-        }
-    for (; c.taken < end; ++c.taken) {
-        c.bytes += received[c.taken];
-        if (c.bytes.size() >= kClear.size() &&
-            c.bytes.compare(c.bytes.size() - kClear.size(), kClear.size(), kClear) == 0)
-            c.bytes += "\x1b[H";
-    }
-    E2e::ScreenSync(c.screen, c.bytes);
-}
-
-struct Shown {
-    int column, row;
-    std::string text;   // UTF-8, as the screen reads code page 437
-};
-
-// Waits until the caller's screen shows every text at its place.
-testing::AssertionResult CallerShows(Session& s, CallerScreen& c, const std::vector<Shown>& texts) {
-    auto deadline = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
-    for (;;) {
-        CallerSync(c, s.process.localBytes);
-        const Shown* missing = nullptr;
-        for (const Shown& t : texts) {
-            int cells = 0;
-            for (unsigned char ch : t.text) cells += (ch & 0xC0) != 0x80;
-            if (E2e::ScreenText(c.screen, t.column, t.row, cells) != t.text) {
-                missing = &t;
-                break;
-            }
-        }
-        if (!missing) return testing::AssertionSuccess();
-        if (Clock::now() >= deadline)
-            return testing::AssertionFailure()
-                   << "the caller's screen does not show \"" << missing->text << "\" at "
-                   << missing->column << "," << missing->row << "\n"
-                   << E2e::ScreenDump(c.screen);
-        E2e::SessionPump(s, 20);
-    }
-}
-
 // Waits until the client has its terminal in character mode again after
 // its own prompt: an escape typed before that would be echoed by the
 // terminal as "^]".
@@ -264,27 +209,27 @@ TEST(TelnetDoor, FormArrivesAndKeysEditUsersBbs) {
     Session s;
     SocketDoor d;
     ASSERT_TRUE(Connect(s, d, bbs));
-    CallerScreen caller;
     // The client hands the door's code page 437 bytes to its terminal as
-    // they are.
-    ASSERT_TRUE(RunScript(s, R"(
+    // they are. The caller's keys are typed on the client's terminal: the
+    // local side of this session.
+    RunScript(s, R"(
         wait local $toprow
         wait local $prompt
-    )"));
-    EXPECT_TRUE(CallerShows(s, caller, {{1, 1, "┌─────"}, {47, 1, "┬"}, {79, 1, "┐"},
-                                        {1, 5, "│N)ame: ANNA LIND "}, {47, 5, "│F)lags A:"},
-                                        {1, 6, "│L)ocation: OSLO "}, {28, 20, "Command?"},
-                                        {1, 21, "└"}, {79, 21, "┘"}}));
-    // The caller's keys are typed on the client's terminal: the local side
-    // of this session.
-    ASSERT_TRUE(RunScript(s, R"(
-        mark local
+        expect screen local 1 1 "┌─────"
+        expect screen local 47 1 "┬"
+        expect screen local 79 1 "┐"
+        expect screen local 1 5 "│N)ame: ANNA LIND "
+        expect screen local 47 5 "│F)lags A:"
+        expect screen local 1 6 "│L)ocation: OSLO "
+        expect screen local 28 20 "Command?"
+        expect screen local 1 21 "└"
+        expect screen local 79 21 "┘"
         local ">"
         wait local "BO BERG"
         wait local $prompt
-    )"));
-    EXPECT_TRUE(
-        CallerShows(s, caller, {{1, 5, "│N)ame: BO BERG "}, {1, 6, "│L)ocation: BERGEN "}}));
+        expect screen local 1 5 "│N)ame: BO BERG "
+        expect screen local 1 6 "│L)ocation: BERGEN "
+    )");
     RunScript(s, R"(
         local "n" "CARL LUND\r"
         wait local $prompt
@@ -358,19 +303,17 @@ TEST(TelnetDoor, NameWithByte255ArrivesIntact) {
     Session s;
     SocketDoor d;
     ASSERT_TRUE(Connect(s, d, bbs));
-    CallerScreen caller;
     // The door sends each 255 as IAC IAC; the client gives its terminal one
     // byte 255 (an undoubled one would have been taken for a command, with
-    // the byte after it).
+    // the byte after it). Code page 437 shows it as a no-break space.
     ASSERT_TRUE(RunScript(s, R"(
         wait local "\e[5;9f\e[0;1;33mBO\xFFBERG "
         wait local "\e[6;13f\xFFOSLO\xFF "
         wait local $prompt
+        expect screen local 1 5 "│N)ame: BO\xC2\xA0BERG "
+        expect screen local 1 6 "│L)ocation: \xC2\xA0OSLO\xC2\xA0 "
     )"));
     EXPECT_EQ(s.process.localBytes.find("\xFF\xFF"), std::string::npos);
-    // Code page 437 shows byte 255 as a no-break space.
-    EXPECT_TRUE(CallerShows(s, caller, {{1, 5, "│N)ame: BO\u00A0BERG "},
-                                        {1, 6, "│L)ocation: \u00A0OSLO\u00A0 "}}));
     // Written back by "q" as it was read.
     RunScript(s, "local \"q\"\n");
     ASSERT_TRUE(WaitDoorExit(d, s)) << E2e::SessionDump(s);
