@@ -7,9 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdio>
-#include <cstring>
 
 #include "bench/measure_door.h"
 #include "bench/measure_figures.h"
@@ -42,15 +40,6 @@ bool Answer(DoorRun& run, const std::vector<std::pair<std::string, std::string>>
     for (const auto& [prompt, keys] : steps)
         if (!WaitLine(run, prompt, 10000) || !SendLine(run, keys)) return false;
     return true;
-}
-
-// The decimal number that ends just before end.
-unsigned long CountBefore(const std::string& bytes, std::size_t end) {
-    std::size_t begin = end;
-    while (begin > 0 && std::isdigit(static_cast<unsigned char>(bytes[begin - 1]))) --begin;
-    unsigned long n = 0;
-    for (std::size_t i = begin; i < end; ++i) n = n * 10 + static_cast<unsigned long>(bytes[i] - '0');
-    return n;
 }
 
 std::string Ratio(double ms, double catMs) { return Fixed(ms / catMs, 2) + "x"; }
@@ -108,8 +97,15 @@ std::vector<Row> ScanFigures(const Settings& settings) {
             return {{"scans", "\"R\" did not end", "", false}};
         report.push_back(MsBetween(sent, done));
         // The count just before the message.
-        written = CountBefore(run.process.lineBytes,
-                              run.lineMark - std::strlen(" users written to REPORT.TXT."));
+        // The count on the screen is 16 bits wide (65,536 shows as 0): the
+        // lines of the file tell. All but the last end in CR LF, and four
+        // of them are the header.
+        std::string report = Fixtures::ReadFileBytes(bbs.Path("Report.txt"));
+        std::size_t ends = 0;
+        for (std::size_t at = report.find("\r\n"); at != std::string::npos;
+             at = report.find("\r\n", at + 2))
+            ++ends;
+        written = ends >= 4 ? ends - 4 : 0;
         WaitLine(run, PromptTail(), 10000);
         WaitQuiet(run, 50);
     }

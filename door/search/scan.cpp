@@ -13,6 +13,7 @@
 #include "door/control/door_state.h"
 #include "door/control/fatal.h"
 #include "door/userfile/user_file.h"
+#include "door/userfile/user_scan.h"
 
 namespace {
 
@@ -22,23 +23,28 @@ void ReadOrFail(std::int32_t& n) {
 
 }  // namespace
 
+// The pass reads ahead in blocks (door/userfile/user_scan.h); its
+// descriptor lives for this pass only.
 bool ScanOnePass(const std::function<bool()>& visit) {
     const std::int32_t start = Door.CurrentRecordNumber;
+    BeginUserScan();
     const std::int32_t records = UserFileRecords();
-    for (std::int32_t step = 0; step < records; ++step) {
+    bool ended = false;
+    for (std::int32_t step = 0; step < records && !ended; ++step) {
         // ReadUser wraps a number past the end to record 0.
         std::int32_t n = Door.CurrentRecordNumber + 1;
         ReadOrFail(n);
         Door.CurrentRecordNumber = n;
-        if (IsPermitted(Door.CurrentUser) && visit()) return true;
+        ended = IsPermitted(Door.CurrentUser) && visit();
     }
     // A file that changed its size meanwhile may end the round elsewhere.
-    if (Door.CurrentRecordNumber != start) {
+    if (!ended && Door.CurrentRecordNumber != start) {
         std::int32_t n = start;
         ReadOrFail(n);
         Door.CurrentRecordNumber = n;
     }
-    return false;
+    EndUserScan();
+    return ended;
 }
 
 void WriteBackAndClearMessage() {
