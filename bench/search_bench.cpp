@@ -1,0 +1,83 @@
+// The per-record work of the scans: the test of a user against a list, and
+// the report line of a matching user. A pass over a large Users.Bbs does
+// each once per record, so their cost times 65,536 is what the scan adds to
+// reading the file.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "door/control/door_state.h"
+#include "door/search/matching.h"
+#include "door/search/report.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+UserRecord SomeUser() {
+    return Fixtures::MakeUser({.name = "User 01234", .location = "Helsinki",
+                               .password = "SECRET", .businessPhone = "555-1234",
+                               .homePhone = "555-1234", .lastTime = "12:34",
+                               .lastDate = "05-17-93", .attribute = 0x2A,
+                               .flags = {0x11, 0, 0, 0}, .security = 250,
+                               .timesCalled = 1234, .uploads = 17, .screenLength = 24});
+}
+
+CriteriaList List(std::initializer_list<CriteriaItem> items) {
+    CriteriaList list;
+    for (const CriteriaItem& item : items) list.Items[list.Count++] = item;
+    return list;
+}
+
+// A name that begins like every user's and is in none: the whole text test.
+void BM_MatchesCriteria_NameNotContained(benchmark::State& state) {
+    CriteriaList list = List({{'N', "USER X", 0}});
+    UserRecord user = SomeUser();
+    for (auto _ : state) benchmark::DoNotOptimize(MatchesCriteria(list, user));
+}
+BENCHMARK(BM_MatchesCriteria_NameNotContained);
+
+void BM_MatchesCriteria_SecurityBelow(benchmark::State& state) {
+    CriteriaList list = List({{'S', "<", 9999}});
+    UserRecord user = SomeUser();
+    for (auto _ : state) benchmark::DoNotOptimize(MatchesCriteria(list, user));
+}
+BENCHMARK(BM_MatchesCriteria_SecurityBelow);
+
+// One item of every kind: number, text, flag, switch, date between.
+void BM_MatchesCriteria_FiveKinds(benchmark::State& state) {
+    CriteriaList list = List({{'S', ">", 100}, {'L', "HEL", 0}, {'F', "AI", 0x01},
+                              {'3', "N", 8}, {'*', "*01-01-9012-31-99", 0}});
+    UserRecord user = SomeUser();
+    for (auto _ : state) benchmark::DoNotOptimize(MatchesCriteria(list, user));
+}
+BENCHMARK(BM_MatchesCriteria_FiveKinds);
+
+// The five columns of the whole-process report figure.
+void BM_ReportLineText_FiveColumns(benchmark::State& state) {
+    CriteriaList columns = List({{'S', "", 0}, {'A', "", 0}, {'L', "", 0}, {'*', "", 0},
+                                 {'3', "", 0}});
+    UserRecord user = SomeUser();
+    for (auto _ : state) benchmark::DoNotOptimize(ReportLineText(columns, user));
+}
+BENCHMARK(BM_ReportLineText_FiveColumns);
+
+// The same line through the report's buffered file, here /dev/null: what
+// the report adds per user beyond the text.
+void BM_WriteReportLine_FiveColumns(benchmark::State& state) {
+    CriteriaList columns = List({{'S', "", 0}, {'A', "", 0}, {'L', "", 0}, {'*', "", 0},
+                                 {'3', "", 0}});
+    Door.CurrentUser = SomeUser();
+    ReportFile file = CreateReportFile("/dev/null");
+    for (auto _ : state) WriteReportLine(file, columns);
+    CloseReportFile(file);
+}
+BENCHMARK(BM_WriteReportLine_FiveColumns);
+
+void BM_ReportLineText_NameOnly(benchmark::State& state) {
+    CriteriaList columns;
+    UserRecord user = SomeUser();
+    for (auto _ : state) benchmark::DoNotOptimize(ReportLineText(columns, user));
+}
+BENCHMARK(BM_ReportLineText_NameOnly);
+
+}  // namespace
