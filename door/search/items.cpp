@@ -2,6 +2,8 @@
 // tables of their own (report.cpp), keyed by the same codes.
 #include "door/search/items.h"
 
+#include <array>
+
 namespace {
 
 using Rec = const UserRecord&;
@@ -75,8 +77,13 @@ const ItemField kItems[] = {
 
 }  // namespace
 
+// Looked up for every item and every record of a pass: an index by code
+// rather than a walk of the table.
 const ItemField* FindItem(char code) {
-    for (const ItemField& item : kItems)
-        if (item.code == code) return &item;
-    return nullptr;
+    static const auto index = [] {
+        std::array<const ItemField*, 256> byCode{};
+        for (const ItemField& item : kItems) byCode[static_cast<unsigned char>(item.code)] = &item;
+        return byCode;
+    }();
+    return index[static_cast<unsigned char>(code)];
 }

@@ -5,6 +5,7 @@
 // it, so the columns line up.
 #include "door/search/report.h"
 
+#include <array>
 #include <string_view>
 
 #include "door/console/convert.h"
@@ -125,10 +126,15 @@ constexpr bool HeadingsFitTheirColumns() {
 }
 static_assert(HeadingsFitTheirColumns());
 
+// Looked up for every column of every user line: an index by code rather
+// than a walk of the table.
 const ReportColumn* FindColumn(char code) {
-    for (const ReportColumn& c : kColumns)
-        if (c.code == code) return &c;
-    return nullptr;
+    static const auto index = [] {
+        std::array<const ReportColumn*, 256> byCode{};
+        for (const ReportColumn& c : kColumns) byCode[static_cast<unsigned char>(c.code)] = &c;
+        return byCode;
+    }();
+    return index[static_cast<unsigned char>(code)];
 }
 
 char At(const std::string& text, std::size_t i) { return i < text.size() ? text[i] : '\0'; }
@@ -177,28 +183,44 @@ std::string Heading(const CriteriaItem& item) {
     return heading;
 }
 
-std::string ColumnValue(const CriteriaItem& item, const UserRecord& user) {
+// The text cut or filled with blanks to width, added to line in place: a
+// report of many users builds each line without a text of its own per
+// column.
+void AppendPadded(std::string& line, std::string_view text, std::size_t width) {
+    text = text.substr(0, width);
+    line += text;
+    line.append(width - text.size(), ' ');
+}
+
+void AppendColumnValue(std::string& line, const CriteriaItem& item, const UserRecord& user) {
     const ReportColumn* c = FindColumn(item.Code);
     const ItemField* field = FindItem(item.Code);
-    if (!c || !field) return "";
+    if (!c || !field) return;
     switch (c->kind) {
-        case ColumnKind::Date: return std::string(field->text(user)) + ' ';
+        case ColumnKind::Date: line += field->text(user); break;
         case ColumnKind::Switch:
-            return (field->switchByte(user) & field->mask) ? " ON  " : "OFF  ";
+            line += (field->switchByte(user) & field->mask) ? " ON  " : "OFF  ";
+            return;
         case ColumnKind::Number: {
             // A value wider than five characters is written whole and shifts
             // the rest of its line.
             const std::uint16_t v = field->number(user);
             if (field->test == ItemTest::CompareInt)
-                return IntToText(static_cast<std::int16_t>(v), 5) + ' ';
-            return WordToText(v, 5) + ' ';
+                line += IntToText(static_cast<std::int16_t>(v), 5);
+            else
+                line += WordToText(v, 5);
+            break;
         }
-        case ColumnKind::Text: return PaddedTo(field->text(user), ColumnWidth(*c));
-        case ColumnKind::Flag: return FlagByteToText(FlagByte(user, At(item.Value, 0))) + ' ';
-        case ColumnKind::None: return "";
+        case ColumnKind::Text: AppendPadded(line, field->text(user), ColumnWidth(*c)); return;
+        case ColumnKind::Flag: line += FlagByteToText(FlagByte(user, At(item.Value, 0))); break;
+        case ColumnKind::None: return;
     }
-    return "";
+    line += ' ';
 }
+
+// The longest a user line can be: the name, ten of the widest column, the
+// line end (a number written whole may add a character now and then).
+constexpr std::size_t kLineReserve = kNameWidth + MaxCriteriaItems * 26 + 2;
 
 }  // namespace
 
@@ -217,9 +239,11 @@ std::string ReportHeaderText(const CriteriaList& criteria, const CriteriaList& c
 }
 
 std::string ReportLineText(const CriteriaList& columns, const UserRecord& user) {
-    std::string text = PaddedTo(user.Name.View(), kNameWidth);
+    std::string text;
+    text.reserve(kLineReserve);
+    AppendPadded(text, user.Name.View(), kNameWidth);
     for (int i = 0; i < columns.Count && i < MaxCriteriaItems; ++i)
-        text += ColumnValue(columns.Items[i], user);
+        AppendColumnValue(text, columns.Items[i], user);
     text += kLineEnd;
     return text;
 }

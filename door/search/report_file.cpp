@@ -5,7 +5,9 @@
 
 namespace {
 
-constexpr std::size_t kFlushAt = 8192;
+// A report of every user of a large file is megabytes: 64 KiB a write
+// keeps the calls few without holding much.
+constexpr std::size_t kFlushAt = 65536;
 
 void Flush(ReportFile& file) {
     if (file.buffer.empty()) return;
