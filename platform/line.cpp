@@ -176,6 +176,20 @@ void AtEnd() {
 
 bool LineIsStdio() { return GetEnvironment("KIVRA_PORT") == "stdio"; }
 
+bool LineSharesConsole() {
+    if (!line.open) return false;
+    if (line.stdio) return true;
+    struct stat lineFile;
+    if (fstat(line.inputFd, &lineFile) != 0) return false;
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+        struct stat console;
+        if (fstat(fd, &console) == 0 && console.st_dev == lineFile.st_dev &&
+            console.st_ino == lineFile.st_ino)
+            return true;
+    }
+    return false;
+}
+
 bool LineOpen(int portNumber) {
     LineClose();
     SignalsInstall();

@@ -11,6 +11,9 @@ namespace Platform {
 // or set up.
 bool LineOpen(int portNumber);
 bool LineIsStdio();             // KIVRA_PORT=stdio: no local console
+// The open line is the process's standard input or output under another
+// descriptor (fd:0 from inetd, say): the console would draw on the caller.
+bool LineSharesConsole();
 // Flushes and closes the line (the tests open several in one run).
 void LineClose();
 

@@ -37,6 +37,7 @@ struct Console {
     bool initialised = false;
     int inputFd = -1;           // -1 once the input has ended
     bool inputIsTerminal = false;
+    bool bridged = false;          // standard I/O of a BBS bridge: its end is a hang-up
     bool rawSet = false;
     termios saved{};
     bool utf8 = false;
@@ -83,7 +84,7 @@ void PumpInput() {
                 } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
                     // A terminal that ends has hung up, as a modem would; a
                     // pipe or file that ends simply has no more keys.
-                    if (console.inputIsTerminal) SignalsNoteHangup();
+                    if (console.inputIsTerminal || console.bridged) SignalsNoteHangup();
                     EndInput();
                 }
             }
@@ -143,6 +144,12 @@ void LocalConsoleInit(bool enabled) {
         SignalsKeepTerminal(STDIN_FILENO, console.saved, raw);
     }
     AddCleanupHook(Restore);
+}
+
+void LocalConsoleInitBridged() {
+    LocalConsoleInit(true);
+    console.bridged = true;
+    console.utf8 = false;
 }
 
 void LocalConsoleRestore() { Restore(); }

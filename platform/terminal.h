@@ -12,6 +12,10 @@ namespace Platform {
 // With enabled false there is no local console at all: nothing is drawn,
 // no key is read.
 void LocalConsoleInit(bool enabled);
+// Standard I/O as a BBS's bridge for the sysop's own session (a local logon
+// through a BBS that hands doors standard I/O): bytes go out unconverted, as
+// the BBS expects them, and the end of the input is a hang-up.
+void LocalConsoleInitBridged();
 void LocalConsoleRestore();
 
 // Output is buffered per side and goes out in one write per piece; the wait

@@ -14,6 +14,7 @@
 #include "door/userfile/user_file.h"
 #include "door/userfile/user_scan.h"
 #include "platform/line.h"
+#include "platform/process.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -53,15 +54,25 @@ void FindStartRecord() {
     EndUserScan();
 }
 
+// Which console the door has is known once the line is: none when the
+// caller's line is standard I/O or the same file as it (fd:0 from inetd); a
+// local logon through a BBS that bridges doors to standard I/O has the
+// BBS's bridge as its console.
+void StartLocalConsole() {
+    if (Platform::LineIsStdio() && Door.LocalMode)
+        Platform::LocalConsoleInitBridged();
+    else
+        Platform::LocalConsoleInit(!Platform::LineSharesConsole());
+}
+
 }  // namespace
 
 int DoorMain(int argc, char** argv) {
-    // The local console exists unless the caller owns standard I/O; the
-    // line is only known once ExitInfo.Bbs has been read, so the console
-    // starts first and is told about stdio from the environment.
-    Platform::LocalConsoleInit(!Platform::LineIsStdio());
+    // When the caller owns standard I/O, no message may reach it.
+    if (Platform::LineIsStdio()) Platform::SetReportToStandardError(true);
     LoadConfigBlock();
     DecideMode(argc, argv);
+    StartLocalConsole();
     if (!ReadConfig(Door.SystemPath)) FatalError(kConfigRaNotFound);
     Door.PrivateMode = true;
     FindStartRecord();

@@ -11,6 +11,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,15 +65,35 @@ struct PipedDoor {
     }
 };
 
-bool StartPiped(PipedDoor& d, const BbsFolder& bbs) {
+// How the caller reaches the door's standard input and output.
+enum class Bridge {
+    Pipes,    // KIVRA_PORT=stdio on two pipes
+    Socket,   // inetd style: one socket as standard input and output, KIVRA_PORT=fd:0
+};
+
+bool StartPiped(PipedDoor& d, const BbsFolder& bbs, Bridge bridge = Bridge::Pipes) {
     int inPipe[2], outPipe[2], errPipe[2];
     if (pipe2(inPipe, O_CLOEXEC) || pipe2(outPipe, O_CLOEXEC) || pipe2(errPipe, O_CLOEXEC) ||
         openpty(&d.tty, &d.ttySlave, nullptr, nullptr, nullptr))
         return false;
+    if (bridge == Bridge::Socket) {
+        // The door's end stands where the pipes' ends would; the test's end
+        // serves as both of its own.
+        int pair[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair)) return false;
+        close(inPipe[0]);
+        close(inPipe[1]);
+        close(outPipe[0]);
+        close(outPipe[1]);
+        inPipe[0] = pair[1];
+        outPipe[1] = dup(pair[1]);
+        inPipe[1] = pair[0];
+        outPipe[0] = dup(pair[0]);
+    }
     std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "TERM=xterm",
                                     // A UTF-8 locale: the caller still gets code page 437.
                                     "LANG=C.UTF-8", "LC_ALL=C.UTF-8", "RA=" + bbs.Dir(),
-                                    "KIVRA_PORT=stdio"};
+                                    bridge == Bridge::Pipes ? "KIVRA_PORT=stdio" : "KIVRA_PORT=fd:0"};
     std::vector<char*> envp;
     for (std::string& var : env) envp.push_back(var.data());
     envp.push_back(nullptr);
@@ -266,6 +287,50 @@ TEST(StdioDoor, EndOfStandardInputIsALostCarrier) {
         << "the report is not the caller's";
     EXPECT_EQ(EscapeBytes(d.ttyBytes), "");
     EXPECT_EQ(bbs.UsersBytes(), usersBefore);
+}
+
+// A sysop's local logon through a BBS that hands doors standard I/O: there
+// is no caller's line, so the bridge is the console. Its bytes go out as
+// code page 437, and its end is a hang-up, so the door never waits for ever.
+TEST(StdioDoor, ALocalLogonHasTheBridgeAsItsConsole) {
+    for (bool quit : {true, false}) {
+        SCOPED_TRACE(quit ? "q" : "end of input");
+        BbsFolder bbs({.users = {MakeUser({.name = "ANNA LIND", .security = 10})}});
+        std::string usersBefore = bbs.UsersBytes();
+        PipedDoor d;
+        ASSERT_TRUE(StartPiped(d, bbs));
+        const std::string localPrompt =
+            "\x1b[20;37H\x1b[0;1;36m" + std::string(42, ' ') + "\x1b[20;37H";
+        std::size_t at = WaitOut(d, localPrompt);
+        ASSERT_NE(at, std::string::npos) << EscapeBytes(d.outBytes) << "\nstderr: " << d.errBytes;
+        EXPECT_NE(d.outBytes.find(kTopRow), std::string::npos);
+        EXPECT_NE(d.outBytes.find("ANNA LIND"), std::string::npos);
+        if (quit) Type(d, "q");
+        close(d.in);
+        d.in = -1;
+        ASSERT_TRUE(WaitExit(d));
+        EXPECT_EQ(d.exitCode, quit ? 0 : 1) << "stderr: " << d.errBytes;
+        EXPECT_EQ(d.errBytes.find("Carrier lost") != std::string::npos, !quit) << d.errBytes;
+        EXPECT_EQ(bbs.UsersBytes(), usersBefore);
+        EXPECT_EQ(EscapeBytes(d.ttyBytes), "");
+    }
+}
+
+// Started inetd style, the caller's socket is also standard input and
+// output: the door has no console then, and the caller gets only his own
+// bytes, never the console's copy of the form.
+TEST(StdioDoor, ASocketOnStandardIoIsTheCallersAlone) {
+    BbsFolder bbs = TwoUsers();
+    PipedDoor d;
+    ASSERT_TRUE(StartPiped(d, bbs, Bridge::Socket));
+    std::size_t at = WaitOut(d, kPrompt);
+    ASSERT_NE(at, std::string::npos) << EscapeBytes(d.outBytes) << "\nstderr: " << d.errBytes;
+    EXPECT_EQ(d.outBytes.find("\x1b[2J\x1b[H"), std::string::npos) << "the console's clear";
+    EXPECT_EQ(d.outBytes.find("\x1b[20;37H"), std::string::npos) << "the console's prompt";
+    EXPECT_EQ(d.outBytes.find(kTopRow), d.outBytes.rfind(kTopRow)) << "the form once";
+    Type(d, "q");
+    ASSERT_TRUE(WaitExit(d));
+    EXPECT_EQ(d.exitCode, 0) << "stderr: " << d.errBytes;
 }
 
 }  // namespace

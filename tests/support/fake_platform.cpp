@@ -54,6 +54,7 @@ int LineWriteCalls() { return S().lineWrites; }
 namespace Platform {
 
 void LocalConsoleInit(bool) {}
+void LocalConsoleInitBridged() {}
 void LocalConsoleRestore() {}
 void LocalWrite(std::string_view bytes) { S().localOut.append(bytes); }
 void LocalFlush() {}
@@ -77,6 +78,7 @@ bool LineOpen(int) {
     return S().lineOpens;
 }
 bool LineIsStdio() { return false; }
+bool LineSharesConsole() { return false; }
 bool LineCarrier() { return S().carrier; }
 bool LineByteReady() { return !S().line.empty(); }
 int LineReadByte() {
