@@ -86,8 +86,8 @@ std::uint8_t Upper(std::uint8_t c) {
 // passed to the sysop's terminal, where it could start an escape sequence
 // or switch character sets; it takes its column as a blank instead.
 void EchoLocal(std::uint8_t c) {
-    char shown = (c < 32 || c == 127) ? ' ' : static_cast<char>(c);
-    LocalText(std::string_view(&shown, 1));
+    char key = static_cast<char>(c);
+    LocalText(ConsoleText(std::string_view(&key, 1)));
 }
 
 }  // namespace
@@ -148,7 +148,7 @@ void InputText(std::string& text, bool mask, std::uint8_t maximum, const CharSet
                 RemoteSend("\x1b[1D");
             } else if (key.second == kScanRight && p < text.size()) {
                 char shown = mask ? '*' : text[p - 1];
-                WriteBoth(std::string_view(&shown, 1));
+                WriteFieldBoth("", std::string_view(&shown, 1));
                 ++p;
             }
         }
@@ -159,7 +159,7 @@ void InputText(std::string& text, bool mask, std::uint8_t maximum, const CharSet
             ++p;
             char shown = mask ? '*' : static_cast<char>(key.code);
             RemoteSend(std::string_view(&shown, 1));
-            LocalText(std::string_view(&shown, 1));
+            LocalText(ConsoleText(std::string_view(&shown, 1)));
         } else if (key.code == 8 && p > 1) {
             if (p - 1 <= text.size()) text[p - 2] = ' ';
             --p;

@@ -76,6 +76,23 @@ void WriteAt(int column, int row, std::string_view text) {
     WriteBoth(text);
 }
 
+std::string ConsoleText(std::string_view text) {
+    std::string shown(text);
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
+    return shown;
+}
+
+void WriteFieldBoth(std::string_view colour, std::string_view text) {
+    LocalText(std::string(colour) + ConsoleText(text));
+    RemoteSend(std::string(colour) + std::string(text));
+}
+
+void WriteFieldAt(int column, int row, std::string_view colour, std::string_view text) {
+    PlaceCursor(column, row);
+    WriteFieldBoth(colour, text);
+}
+
 void ClearBothScreens() {
     LocalClearScreen();
     RemoteClearScreen();

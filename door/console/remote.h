@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 bool FossilInit();
@@ -25,6 +26,14 @@ void PlaceCursor(int column, int row);         // both sides, unless LocalMode
 void WriteBoth(std::string_view text);         // at the cursor, both sides
 void WriteAt(int column, int row, std::string_view text);
 void ClearBothScreens();
+// A record's text, or text typed over one, on both screens: the caller gets
+// the bytes as stored, the console shows a control byte among them as a
+// blank. A damaged Users.Bbs can then never send escape sequences, line
+// ends or mode changes to the sysop's terminal, whose state outlives the
+// door. colour goes in front, on both sides.
+std::string ConsoleText(std::string_view text);
+void WriteFieldBoth(std::string_view colour, std::string_view text);
+void WriteFieldAt(int column, int row, std::string_view colour, std::string_view text);
 // Row 22: cleared with ESC [K and a line end, then a message written there.
 void ClearMessageLine();
 void ShowMessage(std::string_view text);       // at column 1, row 22

@@ -43,7 +43,7 @@ std::uint16_t EditNumberText(std::string text, int column, int row, int width,
 }
 
 void RedrawValue(int column, int row, const std::string& text) {
-    WriteAt(column, row, Door.ValueColour + text);
+    WriteFieldAt(column, row, Door.ValueColour, text);
 }
 
 }  // namespace
@@ -96,7 +96,7 @@ void EditPassword() {
     const bool hidden = Door.PrivateMode;
 
     std::string shown = hidden ? std::string(old.size(), '*') : old;
-    WriteAt(kPasswordColumn, kPasswordRow, PaddedTo(shown, kPasswordWidth));
+    WriteFieldAt(kPasswordColumn, kPasswordRow, "", PaddedTo(shown, kPasswordWidth));
 
     std::string edit = hidden ? std::string(kPasswordWidth, kUntouched)
                               : PaddedTo(old, kPasswordWidth);

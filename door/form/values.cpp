@@ -31,7 +31,7 @@ std::string RightAligned(std::int32_t n, std::size_t width) {
 }
 
 const Slot kSlots[] = {
-    {9, 5, [](const UserRecord& u) { return Door.ValueColour + PaddedTo(u.Name.View(), 35); }, true},
+    {9, 5, [](const UserRecord& u) { return PaddedTo(u.Name.View(), 35); }, true},
     {13, 6, [](const UserRecord& u) { return PaddedTo(u.Location.View(), 25); }, true},
     {13, 7, [](const UserRecord& u) {
          return Door.PrivateMode ? std::string(7, '\xFE') + std::string(8, ' ')
@@ -80,11 +80,9 @@ const Slot kSlots[] = {
 
 void ShowUserValues() {
     for (const Slot& slot : kSlots) {
-        std::string text = slot.text(Door.CurrentUser);
-        LocalGotoXY(slot.column, slot.row);
-        LocalText(text);
-        RemoteGotoXY(slot.column, slot.row);
-        RemoteSend(text);
+        // ValueColour once, in front of the name: every later slot shows in it.
+        std::string_view colour = &slot == kSlots ? std::string_view(Door.ValueColour) : "";
+        WriteFieldAt(slot.column, slot.row, colour, slot.text(Door.CurrentUser));
         // KeyWaiting sends what is buffered first, so each slot goes out
         // whole before the next key is looked for.
         if (slot.testKeyAfter && KeyWaiting()) return;

@@ -139,6 +139,16 @@ TEST_F(ConsoleInput, InputTextEchoes) {
     EXPECT_EQ(Fake::LocalOutput(), "**");
 }
 
+// The Right arrow shows the character it passes: a control byte of a
+// damaged record goes to the caller as stored, to the console as a blank.
+TEST_F(ConsoleInput, RightArrowShowsARecordsControlByteAsABlankOnTheConsole) {
+    Fake::TypeLine("\x1b[C\x1b[C\r");
+    std::string text = "\x1b" "cd";
+    InputText(text, false, 3, kTextChars);
+    EXPECT_EQ(Fake::LineOutput(), "\x1b" "c");
+    EXPECT_EQ(Fake::LocalOutput(), " c");
+}
+
 TEST_F(ConsoleInput, InputTextEndsOnCarrierLossKeepingWhatWasTyped) {
     Fake::TypeLine("ab");
     std::string text = "-----";
