@@ -13,6 +13,7 @@ constexpr int kMaxHooks = 8;
 CleanupHook hooks[kMaxHooks];
 int hookCount = 0;
 int reportFd = STDOUT_FILENO;
+std::string lastReport;
 
 void RunHooks() {
     // Last registered first, so the console is restored after its output
@@ -34,7 +35,11 @@ void ExitProgram(int code) {
     std::_Exit(code);
 }
 
+const std::string& LastReport() { return lastReport; }
+void ClearLastReport() { lastReport.clear(); }
+
 void ReportLocal(std::string_view line) {
+    lastReport.assign(line);
     // Flush whatever the door wrote before, so the report follows it.
     RunHooks();
     std::string out(line);

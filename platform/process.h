@@ -3,6 +3,7 @@
 // output still buffered reaches both sides.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace Platform {
@@ -17,5 +18,9 @@ void AddCleanupHook(CleanupHook hook);
 // (standard output; standard error when the caller owns standard I/O).
 void ReportLocal(std::string_view line);
 void SetReportToStandardError(bool toStderr);
+// The line of the last report, kept for the tests that run the door's code
+// in process and catch its end before the line is written.
+const std::string& LastReport();
+void ClearLastReport();
 
 }  // namespace Platform

@@ -4,14 +4,23 @@
 
 namespace FuzzExit {
 
-std::jmp_buf target;
-
 namespace {
-// Registered as the last cleanup hook, so ExitProgram reaches it before it
-// ends the process.
-void JumpBack() { std::longjmp(target, 1); }
+
+bool armed = false;
+
+// ExitProgram and ReportLocal run the hooks before they end the process:
+// the throw leaves them there and unwinds back to Ends.
+void ThrowEnded() {
+    armed = false;
+    throw Ended{};
+}
+
 }  // namespace
 
-void Arm() { Platform::AddCleanupHook(JumpBack); }
+void Arm() {
+    if (armed) return;
+    armed = true;
+    Platform::AddCleanupHook(ThrowEnded);
+}
 
 }  // namespace FuzzExit
