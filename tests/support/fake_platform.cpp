@@ -34,6 +34,7 @@ namespace Fake {
 void Reset() { S() = FakeState{}; }
 void TypeLocal(const std::string& keys) { S().local.insert(S().local.end(), keys.begin(), keys.end()); }
 void TypeLine(const std::string& bytes) { S().line.insert(S().line.end(), bytes.begin(), bytes.end()); }
+std::size_t KeysLeft() { return S().local.size() + S().line.size(); }
 void TypeLineAfterWrites(int writes, const std::string& bytes) {
     S().lineLater.emplace_back(writes, bytes);
 }

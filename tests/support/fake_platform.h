@@ -10,6 +10,8 @@ namespace Fake {
 void Reset();                          // empty queues and outputs, carrier up
 void TypeLocal(const std::string& keys);   // PC codes: special keys as 0, scan
 void TypeLine(const std::string& bytes);
+// Keys typed that the door has not read yet, on either side.
+std::size_t KeysLeft();
 // Bytes the caller sends once the door has made that many writes to the
 // line since the last Reset or ClearOutput: type-ahead that arrives while
 // the door is still writing.
