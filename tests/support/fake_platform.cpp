@@ -20,6 +20,7 @@ struct FakeState {
     bool lineOpened = false;
     bool hangUpWhenIdle = true;
     int lineWrites = 0;
+    int idleWaits = 0;   // waits in a row that found no input
     std::deque<std::pair<int, std::string>> lineLater;
 };
 
@@ -101,7 +102,7 @@ void LineFlush() {}
 int LineInputFd() { return -1; }
 
 void WaitForInput(int, bool) {
-    static int idleWaits = 0;
+    int& idleWaits = S().idleWaits;
     if (!S().local.empty() || !S().line.empty()) {
         idleWaits = 0;
         return;
