@@ -1,6 +1,6 @@
 // The whole command loop in process, over a Users.Bbs of records made from
-// the input and the caller's keys from the input, on the fake terminal and
-// line; the caller hangs up when his keys run out. Every record above the
+// the input and the caller's keys from the input, with a macro file and an
+// info file, on the fake terminal and line; the caller hangs up when his keys run out. Every record above the
 // caller's level carries marker texts in all its text fields, texts that
 // hold a "[" (which a caller can never have echoed: it starts a special
 // key). What must hold:
@@ -95,6 +95,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         hidden.push_back(above);
     }
     const Fixtures::TempFolder& folder = Folder();
+    static bool written = false;
+    if (!written) {
+        // A macro for every name the caller may type in one key, and an
+        // entry for every name: "M", "a", Enter and "X" all lead somewhere.
+        Fixtures::WriteFileBytes(folder.Path("macros.txt"),
+                                 "MACRONAME A\r\nSECURITY 65535\r\nFLAGS B XOXOXOXO\r\n"
+                                 "NETMAILCREDIT 9\r\nNOKILL    ON\r\nIGNOREDL OFF\r\n"
+                                 "MACRONAME\r\nSECURITY 1\r\nFLAGS A --------\r\n");
+        Fixtures::WriteFileBytes(folder.Path("info.txt"), "before\r\n* a header\r\nnotes\r\n");
+        written = true;
+    }
     const std::string usersPath = folder.Path("Users.Bbs");
     Fixtures::WriteUsersBbs(usersPath, users);
     std::remove(folder.Path("Report.txt").c_str());
@@ -102,6 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FuzzDoor::Reset(false, caller);
     Door.SystemPath = folder.dir + "/";
+    Door.MacroFilePath = folder.Path("macros.txt");
+    Door.InfoFilePath = folder.Path("info.txt");
     Fake::TypeLine(keys);
     const bool ended = FuzzExit::Ends([] {
         Door.CurrentRecordNumber = 0;
