@@ -21,5 +21,5 @@ void TogglePrivateMode() {
     std::string text = Door.PrivateMode
                            ? std::string(7, kSquare) + std::string(13, ' ')
                            : PaddedTo(Door.CurrentUser.Password.View(), kPasswordWidth);
-    WriteAt(kPasswordColumn, kPasswordRow, Door.ValueColour + text);
+    WriteFieldAt(kPasswordColumn, kPasswordRow, Door.ValueColour, text);
 }
