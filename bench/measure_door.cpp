@@ -133,6 +133,14 @@ std::vector<UserRecord> ManyUsers(std::size_t count, std::uint16_t (*securityOf)
     return users;
 }
 
+std::string Digest(std::string_view bytes) {
+    std::uint32_t h = 2166136261u;
+    for (unsigned char c : bytes) h = (h ^ c) * 16777619u;
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x", h);
+    return text;
+}
+
 double Median(std::vector<double> values) { return Percentile(std::move(values), 50); }
 
 double Percentile(std::vector<double> values, double p) {

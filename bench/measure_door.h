@@ -68,6 +68,10 @@ bool ReadProc(pid_t pid, ProcFigures& figures);
 // securityOf(i), a few fields varied so that no two records are alike.
 std::vector<UserRecord> ManyUsers(std::size_t count, std::uint16_t (*securityOf)(std::size_t));
 
+// A short digest of bytes (FNV-1a, 32 bits, in hex), to show that two
+// builds sent or wrote the very same bytes.
+std::string Digest(std::string_view bytes);
+
 double Median(std::vector<double> values);
 double Percentile(std::vector<double> values, double p);   // p in 0..100
 

@@ -74,6 +74,7 @@ std::vector<Row> ScanFigures(const Settings& settings) {
 
     std::vector<double> cat, scan, report;
     unsigned long written = 0;
+    std::string reportDigest;
     for (int i = 0; i < settings.repeat; ++i) {
         cat.push_back(CatMs(bbs.UsersPath()));
         sent = Clock::now();
@@ -106,6 +107,7 @@ std::vector<Row> ScanFigures(const Settings& settings) {
              at = report.find("\r\n", at + 2))
             ++ends;
         written = ends >= 4 ? ends - 4 : 0;
+        reportDigest = Digest(report);
         WaitLine(run, PromptTail(), 10000);
         WaitQuiet(run, 50);
     }
@@ -124,7 +126,8 @@ std::vector<Row> ScanFigures(const Settings& settings) {
         {"\"$\" the same list, first scan (one run)",
          Fixed(firstScanMs, 2) + " ms = " + Ratio(firstScanMs, catMs) + " cat", "", true},
         {"\"R\" matching all, 5 columns, " + std::to_string(written) + " lines" + runs,
-         Fixed(reportMs, 2) + " ms = " + Ratio(reportMs, catMs) + " cat", "< 10x cat",
+         Fixed(reportMs, 2) + " ms = " + Ratio(reportMs, catMs) + " cat; Report.txt digest " +
+             reportDigest, "< 10x cat",
          reportMs < 10 * catMs && written == kRecords},
         {"peak resident memory after the scans (VmHWM)",
          std::to_string(proc.peakRssKiB) + " KiB", "< 4096 KiB", proc.peakRssKiB < 4096},

@@ -32,6 +32,7 @@ struct Piece {
     long writes = 0;
     long bytes = 0;       // by strace
     long received = 0;    // read back from the line
+    std::string digest;   // of the bytes read back
 };
 
 // One line of strace -f -y -ttt -s 0: PID STAMP write(FD<PATH>, ""..., N) = R
@@ -95,12 +96,16 @@ std::vector<Row> WireFigure(const Settings&) {
                 pieces[i].bytes += bytes;
             }
     }
-    for (int i = 0; i < 3; ++i) pieces[i].received = static_cast<long>(received[i + 1] - received[i]);
+    for (int i = 0; i < 3; ++i) {
+        pieces[i].received = static_cast<long>(received[i + 1] - received[i]);
+        pieces[i].digest = Digest(std::string_view(run.process.lineBytes)
+                                      .substr(received[i], received[i + 1] - received[i]));
+    }
 
     auto text = [](const Piece& p) {
         std::string s = std::to_string(p.bytes) + " bytes in " + std::to_string(p.writes) + " writes";
         if (p.bytes != p.received) s += " (line read " + std::to_string(p.received) + " bytes)";
-        return s;
+        return s + ", digest " + p.digest;
     };
     const Piece& one = pieces[1];
     const Piece& burst = pieces[2];
