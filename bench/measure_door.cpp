@@ -44,6 +44,15 @@ bool StartDoor(DoorRun& run, const Fixtures::BbsFolder& bbs,
     return true;
 }
 
+bool ReadExecStamp(const std::string& path, Clock::time_point& at) {
+    std::ifstream in(path);
+    long long ns = 0;
+    if (!(in >> ns)) return false;
+    // steady_clock is the monotonic clock the stamp was read from.
+    at = Clock::time_point(std::chrono::nanoseconds(ns));
+    return true;
+}
+
 bool WaitLine(DoorRun& run, std::string_view text, int timeoutMs, Clock::time_point* at) {
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {

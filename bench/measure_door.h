@@ -27,8 +27,11 @@ double MsBetween(Clock::time_point from, Clock::time_point to);
 struct DoorRun {
     E2e::PtyProcess process;
     std::size_t lineMark = 0;
-    Clock::time_point spawned{};   // just before the fork
+    Clock::time_point spawned{};   // before the harness made its terminals and forked
 };
+
+// The moment bench/exec_stamp wrote to path, just before its exec.
+bool ReadExecStamp(const std::string& path, Clock::time_point& at);
 
 // The door measured: the one built beside this program, or the one named
 // by KIVRA_MEASURE_DOOR (an older build, for figures before and after).

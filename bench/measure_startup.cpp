@@ -1,10 +1,11 @@
 // Start-up: from the exec of the door to the first "Command?" on the caller's
 // line, on a Users.Bbs of 65,536 records whose only record the caller may see
 // is the last one, so that finding the first permitted record passes over
-// the whole file. A one-record file gives the fixed cost beside it, and the
-// floor program (bench/start_floor.c) on the same harness what fork, exec
-// and the pseudo-terminals cost by themselves. Peak resident memory is read
-// at the prompt.
+// the whole file. The clock starts at the exec (bench/exec_stamp.c stamps
+// it); a one-record file gives the door's fixed cost beside it, and the
+// floor program (bench/start_floor.c) what loading a program and one write
+// to the line cost by themselves. Peak resident memory is read at the
+// prompt.
 #include <algorithm>
 
 #include "bench/measure_door.h"
@@ -17,21 +18,27 @@ namespace {
 constexpr std::size_t kRecords = 65536;
 
 struct Startup {
-    std::vector<double> commandMs, promptMs;
+    std::vector<double> commandMs, promptMs;   // from the exec
+    std::vector<double> forkedMs;              // from before the fork, harness and all
     long peakKiB = 0;
 };
 
-bool TimeStart(const Fixtures::BbsFolder& bbs, Startup& out,
-               const std::vector<std::string>& wrapper = {}) {
+// The door, or with floor the floor program in its place, started through
+// exec_stamp.
+bool TimeStart(const Fixtures::BbsFolder& bbs, Startup& out, bool floor = false) {
     DoorRun run;
-    Clock::time_point command, prompt;
+    Clock::time_point command, prompt, execed;
+    std::string stamp = bbs.Path("exec.stamp");
+    std::vector<std::string> wrapper = {KIVRA_EXEC_STAMP, stamp};
+    if (floor) wrapper.push_back(KIVRA_FLOOR);
     if (!StartDoor(run, bbs, wrapper) || !WaitLine(run, "Command?", 20000, &command) ||
-        !WaitLine(run, PromptTail(), 20000, &prompt))
+        !WaitLine(run, PromptTail(), 20000, &prompt) || !ReadExecStamp(stamp, execed))
         return false;
-    out.commandMs.push_back(MsBetween(run.spawned, command));
-    out.promptMs.push_back(MsBetween(run.spawned, prompt));
+    out.commandMs.push_back(MsBetween(execed, command));
+    out.promptMs.push_back(MsBetween(execed, prompt));
+    out.forkedMs.push_back(MsBetween(run.spawned, command));
     ProcFigures proc;
-    if (wrapper.empty() && ReadProc(run.process.pid, proc))
+    if (!floor && ReadProc(run.process.pid, proc))
         out.peakKiB = std::max(out.peakKiB, proc.peakRssKiB);
     SendLine(run, "q");
     E2e::PtyWaitExit(run.process, 10000);
@@ -58,24 +65,24 @@ std::vector<Row> StartupFigure(const Settings& settings) {
     // Side by side: a slower moment of the machine slows all three.
     for (int i = 0; ok && i < settings.repeat; ++i)
         ok = TimeStart(large, big) && TimeStart(small, one) &&
-             TimeStart(small, floor, {KIVRA_FLOOR});
+             TimeStart(small, floor, true);
     if (!ok) return {{"start-up", "the door did not reach Command?", "", false}};
     double bigMs = Median(big.commandMs);
-    double floorMs = Median(floor.commandMs);
     std::string runs = " (median of " + std::to_string(settings.repeat) + ")";
+    long peakKiB = std::max(big.peakKiB, one.peakKiB);
     return {
-        {"start-up to Command?, 65,536 records, last one permitted" + runs,
+        {"start-up, exec to Command?, 65,536 records, last one permitted" + runs,
          Fixed(bigMs, 2) + " ms", "< 10 ms", bigMs < 10.0},
-        {"start-up to the prompt after the values, same file",
+        {"start-up, exec to the prompt after the values, same file",
          Fixed(Median(big.promptMs), 2) + " ms", "", true},
-        {"start-up to Command?, 1 record" + runs, Fixed(Median(one.commandMs), 2) + " ms", "", true},
-        {"floor: a C program that only writes Command? to the line" + runs,
-         Fixed(floorMs, 2) + " ms", "", true},
-        {"the door's own start-up, 65,536 records (less the floor)",
-         Fixed(bigMs - floorMs, 2) + " ms", "", true},
-        {"peak resident memory at the prompt (VmHWM)",
-         std::to_string(std::max(big.peakKiB, one.peakKiB)) + " KiB", "< 4096 KiB",
-         std::max(big.peakKiB, one.peakKiB) < 4096},
+        {"start-up, exec to Command?, 1 record", Fixed(Median(one.commandMs), 2) + " ms", "", true},
+        {"start-up, exec to Command?, floor (a C program that only writes it)",
+         Fixed(Median(floor.commandMs), 2) + " ms", "", true},
+        {"start-up, fork to Command?, 65,536 records, harness included (its floor)",
+         Fixed(Median(big.forkedMs), 2) + " ms (" + Fixed(Median(floor.forkedMs), 2) + " ms)", "",
+         true},
+        {"peak resident memory at the prompt (VmHWM)", std::to_string(peakKiB) + " KiB",
+         "< 4096 KiB", peakKiB < 4096},
     };
 }
 
