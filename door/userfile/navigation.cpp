@@ -14,6 +14,7 @@
 #include "door/form/editors.h"
 #include "door/form/form.h"
 #include "door/userfile/user_file.h"
+#include "door/userfile/user_scan.h"
 
 namespace {
 
@@ -26,16 +27,21 @@ void WriteOrFail(const UserRecord& record, std::int32_t n) {
 }
 
 // Reads from n on in steps of step (wrapping at both ends) until a permitted
-// record is in record.
+// record is in record. The steps are a scan of their own unless a command's
+// scan is open already, so that passing over many records the caller may not
+// see costs a read per block rather than an open per record.
 void StepToPermitted(UserRecord& record, std::int32_t& n, int step) {
+    const bool ownScan = !UserScanActive();
+    if (ownScan) BeginUserScan();
     const std::int32_t records = UserFileRecords();
     std::int32_t tested = 0;
     for (;;) {
         ReadOrFail(record, n);
-        if (IsPermitted(record)) return;
+        if (IsPermitted(record)) break;
         if (++tested >= records) FatalError(kUsersBbsNotFound);
         n += step;
     }
+    if (ownScan) EndUserScan();
 }
 
 bool IsUntouchedNewUser(const UserRecord& record) {

@@ -54,6 +54,10 @@ void ReadBlockAt(std::int32_t n) {
     scan.count = static_cast<std::int32_t>(got / kUserRecordSize);
 }
 
+bool InBlock(std::int32_t n) {
+    return scan.count > 0 && n >= scan.first && n < scan.first + scan.count;
+}
+
 }  // namespace
 
 void BeginUserScan() {
@@ -80,13 +84,16 @@ void EndUserScan() {
 bool UserScanActive() { return scan.active; }
 
 void UserScanRead(UserRecord& record, std::int32_t& n) {
-    bool inBlock = scan.count > 0 && n >= scan.first && n < scan.first + scan.count;
-    if (!inBlock) {
+    if (!InBlock(n)) {
         scan.records = RecordsNow();
         if (n >= scan.records) n = 0;
         if (n < 0) n = scan.records - 1;
         if (n < 0) n = 0;
-        ReadBlockAt(n);
+        // A scan that steps back ("<" over records it may not show) gets
+        // the block that ends at n, one that steps on the block from n on.
+        bool back = scan.count > 0 && n == scan.first - 1;
+        ReadBlockAt(back ? std::max(0, n - kBlockRecords + 1) : n);
+        if (!InBlock(n)) ReadBlockAt(n);   // the file shrank meanwhile
         if (scan.count == 0) {
             // Nothing whole at n (an empty or shortened file): the read that
             // fails past the end, with the error it has without a scan.

@@ -65,9 +65,11 @@ protected:
 };
 
 TEST_F(UserScan, ReadsTheSameRecordsAndNumbersAsThePlainReads) {
-    // Forward through block ends, both wraps, a jump back, far past the end.
-    const std::int32_t asked[] = {0, 1, 414, 415, 416, 829, 830, 999, 1000, 5, -1,
-                                  998, 3, 2000, 999, -40};
+    // Forward through block ends, both wraps, a jump back, far past the end,
+    // then a walk backwards across a block's start and through record 0.
+    std::vector<std::int32_t> asked = {0, 1, 414, 415, 416, 829, 830, 999, 1000, 5, -1,
+                                       998, 3, 2000, 999, -40};
+    for (std::int32_t n = 500; n >= -3; --n) asked.push_back(n);
     std::vector<std::pair<std::int32_t, std::string>> plain, scanned;
     for (std::int32_t a : asked) {
         UserRecord r;
@@ -88,24 +90,34 @@ TEST_F(UserScan, ReadsTheSameRecordsAndNumbersAsThePlainReads) {
     EXPECT_EQ(scanned, plain);
 }
 
-TEST_F(UserScan, OnePassOfNextUserMeetsEveryPermittedRecordOnce) {
+// The moves open a scan of their own for their steps, or use the command's.
+TEST_F(UserScan, OnePassOfMovesMeetsEveryPermittedRecordOnceEitherWay) {
     Door.CallerSecurity = 100;
-    std::vector<std::int32_t> plain, scanned;
-    for (bool scan : {false, true}) {
-        if (scan) BeginUserScan();
-        std::vector<std::int32_t>& seen = scan ? scanned : plain;
-        Door.CurrentRecordNumber = 1;
-        std::int32_t n = 1;
-        ASSERT_TRUE(ReadUser(Door.CurrentUser, n));
-        do {
-            NextUser(Door.CurrentUser, Door.CurrentRecordNumber, false, false);
-            seen.push_back(Door.CurrentRecordNumber);
-            EXPECT_LE(Door.CurrentUser.Security.Get(), 100);
-        } while (Door.CurrentRecordNumber != 1);
-        EndUserScan();
+    for (bool forward : {true, false}) {
+        std::vector<std::int32_t> own, inCommand;
+        for (bool commandScan : {false, true}) {
+            if (commandScan) BeginUserScan();
+            std::vector<std::int32_t>& seen = commandScan ? inCommand : own;
+            Door.CurrentRecordNumber = 1;
+            std::int32_t n = 1;
+            ASSERT_TRUE(ReadUser(Door.CurrentUser, n));
+            do {
+                if (forward)
+                    NextUser(Door.CurrentUser, Door.CurrentRecordNumber, false, false);
+                else
+                    PreviousUser(Door.CurrentUser, Door.CurrentRecordNumber, false);
+                seen.push_back(Door.CurrentRecordNumber);
+                EXPECT_LE(Door.CurrentUser.Security.Get(), 100);
+            } while (Door.CurrentRecordNumber != 1);
+            EXPECT_EQ(UserScanActive(), commandScan);
+            EndUserScan();
+        }
+        EXPECT_EQ(inCommand, own);
+        ASSERT_EQ(own.size(), static_cast<std::size_t>(kRecords - (kRecords + 6) / 7));
+        // Each permitted record once, in the order of the direction.
+        EXPECT_EQ(own.front(), forward ? 2 : 999);
+        EXPECT_EQ(own[own.size() - 2], forward ? 999 : 2);
     }
-    EXPECT_EQ(scanned, plain);
-    EXPECT_EQ(scanned.size(), static_cast<std::size_t>(kRecords - (kRecords + 6) / 7));
 }
 
 TEST_F(UserScan, ARecordTheBbsWritesAheadOfTheScanIsReadAsWritten) {
