@@ -24,6 +24,7 @@ std::vector<Row> IdleFigure(const Settings& settings);
 std::vector<Row> LatencyFigure(const Settings& settings);
 std::vector<Row> ScanFigures(const Settings& settings);
 std::vector<Row> WireFigure(const Settings& settings);
+std::vector<Row> StepFigures(const Settings& settings);
 std::vector<Row> StartupFigure(const Settings& settings);
 
 std::string Fixed(double value, int decimals);

@@ -2,7 +2,7 @@
 // headed by the machine it was measured on. Each figure that compares is a
 // ratio measured in this run, so a busy machine moves both sides of it.
 //
-//   kivra_measure [idle] [latency] [scans] [wire] [startup]
+//   kivra_measure [idle] [latency] [scans] [wire] [steps] [startup]
 //                 [--idle-seconds=N] [--keys=N] [--repeat=N]
 //
 // No figure names: all of them. KIVRA_MEASURE_DOOR=PATH measures another
@@ -43,6 +43,7 @@ const Entry kFigures[] = {
     {"latency", Measure::LatencyFigure},
     {"scans", Measure::ScanFigures},
     {"wire", Measure::WireFigure},
+    {"steps", Measure::StepFigures},
     {"startup", Measure::StartupFigure},
 };
 
