@@ -1,0 +1,537 @@
+// Random runs of the real door, for the property tests: a random Users.Bbs
+// and caller, a random series of commands sent by the caller (edits,
+// switches, flag sets, moves, jumps, new users, searches, reports, macros,
+// the info file, the privacy toggle, keys that do nothing), each sent once
+// the door waits at its command prompt, and "Q" at the end. Beside the door
+// a model keeps what Users.Bbs must hold: the record on the form with its
+// edits, written back to its place by every command that writes back, and
+// every other record as it was, or as a second writer changed it between
+// two commands. Which record a move lands on is read from the caller's
+// screen ("User n") and checked against the model: one the caller may see,
+// holding the name the model holds for that place.
+//
+// A run is given by its seed; the tests print it, and KIVRA_PROPERTY_SEED
+// repeats one run. KIVRA_PROPERTY_RUNS and KIVRA_PROPERTY_COMMANDS make
+// the runs more and longer.
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "door/console/convert.h"
+#include "tests/e2e/door_session.h"
+#include "tests/e2e/extras_door.h"
+
+namespace PropertyRun {
+
+using Bytes = std::string;   // one record's 158 bytes
+
+inline long EnvNumber(const char* name, long fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::strtol(v, nullptr, 0) : fallback;
+}
+
+struct Rng {
+    std::mt19937_64 engine;
+    explicit Rng(std::uint64_t seed) : engine(seed) {}
+    int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(engine); }
+    bool Chance(int percent) { return Int(1, 100) <= percent; }
+    template <typename T>
+    const T& Pick(const std::vector<T>& v) { return v[static_cast<std::size_t>(Int(0, static_cast<int>(v.size()) - 1))]; }
+    std::uint8_t Byte() { return static_cast<std::uint8_t>(Int(0, 255)); }
+};
+
+// Printable characters a caller can type into a text: "[" starts a special
+// key and never arrives as text.
+inline char TypableChar(Rng& rng) {
+    for (;;) {
+        char c = static_cast<char>(rng.Int(32, 126));
+        if (c != '[') return c;
+    }
+}
+
+inline std::string TypableText(Rng& rng, int length) {
+    std::string s;
+    for (int i = 0; i < length; ++i) s += TypableChar(rng);
+    if (!s.empty() && s.back() == ' ') s.back() = 'x';
+    return s;
+}
+
+struct TextField {
+    char key;
+    std::size_t offset;
+    int capacity;
+};
+inline const std::vector<TextField> kTextFields = {
+    {'N', 0, 35}, {'L', 36, 25}, {'P', 62, 15}, {'B', 78, 12}, {'H', 91, 12}};
+
+struct NumberField {
+    char key;
+    std::size_t offset;
+    enum Kind { Word, Int, Byte, Security } kind;
+};
+inline const std::vector<NumberField> kNumberFields = {
+    {'Z', 148, NumberField::Word}, {'U', 136, NumberField::Word}, {'D', 138, NumberField::Word},
+    {'C', 124, NumberField::Word}, {'A', 134, NumberField::Word}, {'I', 140, NumberField::Word},
+    {'J', 142, NumberField::Word}, {'O', 126, NumberField::Word}, {'T', 144, NumberField::Int},
+    {'E', 146, NumberField::Int},  {'V', 150, NumberField::Byte}, {'S', 132, NumberField::Security}};
+
+inline std::uint16_t Get16(const Bytes& r, std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(r[at]) |
+                                      (static_cast<std::uint8_t>(r[at + 1]) << 8));
+}
+inline void Set16(Bytes& r, std::size_t at, std::uint16_t v) {
+    r[at] = static_cast<char>(v & 0xFF);
+    r[at + 1] = static_cast<char>(v >> 8);
+}
+inline std::uint16_t Security(const Bytes& r) { return Get16(r, 132); }
+inline std::string NameOf(const Bytes& r) {
+    std::size_t n = std::min<std::size_t>(static_cast<std::uint8_t>(r[0]), 35);
+    return r.substr(1, n);
+}
+inline void SetText(Bytes& r, std::size_t offset, const std::string& text) {
+    r[offset] = static_cast<char>(text.size());
+    r.replace(offset + 1, text.size(), text);
+}
+
+// A record of random bytes everywhere, its texts random typable text of
+// valid lengths (the fuzz targets take care of damaged ones).
+inline Bytes RandomRecord(Rng& rng, std::uint16_t security) {
+    Bytes r(158, '\0');
+    for (char& c : r) c = static_cast<char>(rng.Byte());
+    for (const TextField& f : kTextFields) SetText(r, f.offset, TypableText(rng, rng.Int(0, f.capacity)));
+    SetText(r, 104, "1" + std::to_string(rng.Int(0, 9)) + ":" + std::to_string(rng.Int(10, 59)));
+    char date[9];
+    std::snprintf(date, sizeof date, "%02d-%02d-%02d", rng.Int(1, 12), rng.Int(1, 28), rng.Int(0, 99));
+    SetText(r, 110, date);
+    Set16(r, 132, security);
+    return r;
+}
+
+inline const char kMacroFile[] =
+    "MACRONAME Boost\r\nSECURITY 50\r\nNETMAILCREDIT 777\r\nFLAGS C XOXO-X-O\r\n"
+    "NOKILL    ON\r\nIGNOREDL OFF\r\nMACRONAME Nothing\r\n";
+
+// What the macro Boost does to a record.
+inline void ApplyBoost(Bytes& r, std::uint16_t caller) {
+    Set16(r, 132, std::min<std::uint16_t>(50, caller));
+    Set16(r, 124, 777);
+    std::uint8_t f = static_cast<std::uint8_t>(r[122]);
+    f = static_cast<std::uint8_t>((f | 0x01 | 0x04 | 0x20) & ~(0x10 | 0x40));
+    f ^= 0x02 | 0x08 | 0x80;
+    r[122] = static_cast<char>(f);
+    r[119] = static_cast<char>((static_cast<std::uint8_t>(r[119]) | 16) & ~32);
+}
+
+// The state the model keeps beside the door.
+struct Model {
+    std::vector<Bytes> file;     // Users.Bbs as it must be
+    std::int32_t current = 0;    // the record on the form
+    Bytes onForm;                // its bytes, edits included
+    std::uint16_t caller = 0;
+    void WriteBack() {
+        if (current == static_cast<std::int32_t>(file.size()))
+            file.push_back(onForm);
+        else
+            file[static_cast<std::size_t>(current)] = onForm;
+    }
+};
+
+// What a command does to the model: whether it writes the record back
+// first, whether the door may land elsewhere (read from the screen), and
+// its edit of the record on the form.
+struct Command {
+    std::string label;
+    std::string keys;
+    bool writesBack = false;
+    bool moves = false;
+    bool newUser = false;
+    bool report = false;
+    std::function<void(Model&)> edit{};
+};
+
+inline std::string Padded(std::string s, std::size_t width) {
+    s.resize(width, ' ');
+    return s;
+}
+
+inline Command TextEdit(Rng& rng) {
+    const TextField& f = rng.Pick(kTextFields);
+    const std::string value = TypableText(rng, rng.Int(1, f.capacity));
+    return {std::string(1, f.key) + " " + value, std::string(1, f.key) + Padded(value, static_cast<std::size_t>(f.capacity)),
+            false, false, false, false,
+            [f, value](Model& m) { SetText(m.onForm, f.offset, value); }};
+}
+
+inline Command NumberEdit(Rng& rng) {
+    const NumberField& f = rng.Pick(kNumberFields);
+    std::string typed;
+    std::uint16_t stored = 0;
+    bool security = false;
+    switch (f.kind) {
+        case NumberField::Word: {
+            int v = rng.Int(0, 99999);
+            typed = Padded(std::to_string(v), 5);
+            stored = static_cast<std::uint16_t>(v & 0xFFFF);
+            break;
+        }
+        case NumberField::Int: {
+            int v = rng.Int(-32768, 32767);
+            typed = Padded(std::to_string(v), 6);
+            stored = static_cast<std::uint16_t>(v & 0xFFFF);
+            break;
+        }
+        case NumberField::Byte: {
+            int v = rng.Int(0, 999);
+            typed = Padded(std::to_string(v), 3);
+            stored = static_cast<std::uint16_t>(v & 0xFF);
+            break;
+        }
+        case NumberField::Security: {
+            // No blank can be typed here: five digits, leading zeros.
+            int v = rng.Int(0, 99999);
+            char digits[6];
+            std::snprintf(digits, sizeof digits, "%05d", v);
+            typed = digits;
+            stored = static_cast<std::uint16_t>(v & 0xFFFF);
+            security = true;
+            break;
+        }
+    }
+    const bool byte = f.kind == NumberField::Byte;
+    return {std::string(1, f.key) + " " + typed, std::string(1, f.key) + typed, false, false, false, false,
+            [f, stored, security, byte](Model& m) {
+                std::uint16_t v = security ? std::min(stored, m.caller) : stored;
+                if (byte)
+                    m.onForm[f.offset] = static_cast<char>(v);
+                else
+                    Set16(m.onForm, f.offset, v);
+            }};
+}
+
+inline Command SwitchToggle(Rng& rng) {
+    const int key = rng.Int(0, 8);
+    return {"switch " + std::to_string(key), std::to_string(key), false, false, false, false,
+            [key](Model& m) {
+                if (key == 8)
+                    m.onForm[151] = static_cast<char>(m.onForm[151] ^ 1);
+                else
+                    m.onForm[119] = static_cast<char>(m.onForm[119] ^ (1 << key));
+            }};
+}
+
+inline Command FlagEdit(Rng& rng) {
+    const int set = rng.Int(0, 3);
+    const char letter = static_cast<char>((rng.Chance(50) ? 'A' : 'a') + set);
+    std::string text;
+    std::uint8_t byte = 0;
+    for (int i = 0; i < 8; ++i) {
+        const char c = "X-x"[rng.Int(0, 2)];
+        text += c;
+        if (c != '-') byte = static_cast<std::uint8_t>(byte | (1 << i));
+    }
+    return {"flags " + std::string(1, letter) + " " + text, std::string("F") + letter + text,
+            false, false, false, false,
+            [set, byte](Model& m) { m.onForm[120 + set] = static_cast<char>(byte); }};
+}
+
+// Search items as the caller types them at "SearchItem n: ", then "Q".
+inline std::string SearchItems(Rng& rng) {
+    std::string keys;
+    const int items = rng.Int(0, 3);
+    for (int i = 0; i < items; ++i) {
+        switch (rng.Int(0, 4)) {
+            case 0: {
+                keys += "ACDEIJOSTUVZ"[rng.Int(0, 11)];
+                keys += Padded(std::to_string(rng.Int(0, 65535)), 5);
+                keys += "<=>"[rng.Int(0, 2)];
+                break;
+            }
+            case 1:
+                keys += "BHLNP"[rng.Int(0, 4)];
+                keys += TypableText(rng, rng.Int(0, 3)) + "\r";
+                break;
+            case 2:
+                keys += static_cast<char>('0' + rng.Int(0, 8));
+                keys += static_cast<char>('1' + rng.Int(0, 1));
+                break;
+            case 3: {
+                const int choice = rng.Int(1, 4);
+                keys += "*" + std::to_string(choice);
+                for (int d = 0; d < (choice == 4 ? 2 : 1); ++d) {
+                    char date[9];
+                    std::snprintf(date, sizeof date, "%02d-%02d-%02d", rng.Int(1, 12), rng.Int(1, 28),
+                                  rng.Int(0, 99));
+                    keys += date;
+                }
+                break;
+            }
+            case 4: {
+                keys += "F";
+                keys += "ABCD"[rng.Int(0, 3)];
+                for (int b = 0; b < 8; ++b) keys += "X-"[rng.Int(0, 1)];
+                keys += "AN"[rng.Int(0, 1)];
+                break;
+            }
+        }
+    }
+    return keys + "Q";
+}
+
+inline std::string ReportColumns(Rng& rng) {
+    std::string keys;
+    const std::string codes = "*012345678ABCDEFHIJLNOPSTUVZ";
+    const int columns = rng.Int(0, 6);
+    for (int i = 0; i < columns; ++i) {
+        const char c = codes[static_cast<std::size_t>(rng.Int(0, static_cast<int>(codes.size()) - 1))];
+        keys += c;
+        if (c == 'F') keys += "ABCD"[rng.Int(0, 3)];
+    }
+    return keys + "Q";
+}
+
+// The text columns, for the report tests that look for every text.
+inline const char kAllTextColumns[] = "BHLPN*Q";
+
+inline Command RandomCommand(Rng& rng, const Model& m) {
+    const int kind = rng.Int(0, 99);
+    if (kind < 16) return TextEdit(rng);
+    if (kind < 30) return NumberEdit(rng);
+    if (kind < 36) return SwitchToggle(rng);
+    if (kind < 41) return FlagEdit(rng);
+    if (kind < 47) return {">", rng.Chance(50) ? ">" : ".", true, true};
+    if (kind < 53) return {"<", rng.Chance(50) ? "<" : ",", true, true};
+    if (kind < 56) return {"Home", "[H", true, true};
+    if (kind < 59) return {"End", "[K", true, true};
+    if (kind < 64) {
+        const int n = rng.Int(0, static_cast<int>(m.file.size()) + 1);
+        return {"G " + std::to_string(n), "G" + Padded(std::to_string(n), 5), true, true};
+    }
+    if (kind < 68) return {"@", "@", false, true, true};
+    if (kind < 76) {
+        const std::string items = SearchItems(rng);
+        return {"$ " + items, "$" + items, true, true};
+    }
+    if (kind < 80) return {"%", "%", true, true};
+    if (kind < 85) {
+        const std::string items = SearchItems(rng);
+        const std::string columns = rng.Chance(30) ? std::string(kAllTextColumns) : ReportColumns(rng);
+        return {"R " + items + " " + columns, "R" + items + columns, true, true, false, true};
+    }
+    if (kind < 90) {
+        const std::string name = rng.Pick(std::vector<std::string>{"Boost", "boost", "Nothing", "", "x"});
+        const bool boost = name == "Boost" || name == "boost";
+        return {"M " + name, "M" + name + "\r", false, false, false, false,
+                [boost](Model& mm) {
+                    if (boost) ApplyBoost(mm.onForm, mm.caller);
+                }};
+    }
+    // The info file waits for a key when it shows an entry; without one the
+    // blank is swallowed at the command prompt.
+    if (kind < 94) return {"X", "X ", false, false};
+    return {"junk", rng.Pick(std::vector<std::string>{"?", "*", "K", "W", "9", "\x1b", "\x7f", "\x01"}),
+            false, false};
+}
+
+struct Options {
+    bool writer = true;            // a second writer between the commands
+    int hiddenPercent = 30;        // records above the caller's level
+    bool markHidden = false;       // their texts carry kMarker
+    std::function<void(const std::string&)> afterReport{};   // Report.txt after each "R"
+};
+
+// Texts of records above the caller's level in the leak tests: a "[" that
+// no caller's echo can produce, and letters a search might look for.
+inline const char kMarker[] = "Z[Q";
+
+inline void MarkHidden(Bytes& r, int index) {
+    const std::string tag = std::string(kMarker) + std::to_string(index);
+    for (const TextField& f : kTextFields)
+        SetText(r, f.offset, (tag + f.key).substr(0, static_cast<std::size_t>(f.capacity)));
+    SetText(r, 104, tag.substr(0, 5));
+    SetText(r, 110, (tag + "DATE").substr(0, 8));
+}
+
+struct Outcome {
+    std::vector<std::string> log;   // the commands, for the failure message
+    Model model;
+    std::string usersAtEnd;
+    std::string localBytes, lineBytes;
+};
+
+inline std::string LogText(const Outcome& o) {
+    std::string text;
+    for (const std::string& l : o.log) text += "  " + E2e::EscapeBytes(l) + "\n";
+    return text;
+}
+
+// The second writer: a few bytes of one record other than the one on the
+// form, in the file and in the model.
+inline void WriteOtherRecord(Rng& rng, const std::string& usersPath, Model& m, std::vector<std::string>& log) {
+    std::vector<std::size_t> others;
+    for (std::size_t k = 0; k < m.file.size(); ++k)
+        if (static_cast<std::int32_t>(k) != m.current) others.push_back(k);
+    if (others.empty()) return;
+    const std::size_t k = rng.Pick(others);
+    Bytes& r = m.file[k];
+    std::size_t at;
+    std::string bytes;
+    if (rng.Chance(50)) {
+        const TextField& f = rng.Pick(kTextFields);
+        const std::string text = TypableText(rng, rng.Int(0, f.capacity));
+        SetText(r, f.offset, text);
+        at = f.offset;
+        bytes = r.substr(at, 1 + text.size());
+    } else {
+        at = static_cast<std::size_t>(rng.Int(119, 157));
+        const std::size_t n = static_cast<std::size_t>(rng.Int(1, static_cast<int>(158 - at)));
+        for (std::size_t i = 0; i < n; ++i) r[at + i] = static_cast<char>(rng.Byte());
+        bytes = r.substr(at, n);
+    }
+    const int fd = open(usersPath.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(k * 158 + at)),
+              static_cast<ssize_t>(bytes.size()));
+    close(fd);
+    log.push_back("(writer: record " + std::to_string(k) + ", " + std::to_string(bytes.size()) +
+                  " bytes at " + std::to_string(at) + ")");
+}
+
+inline int RecordOnScreen(E2e::Session& s) {
+    std::string text = E2e::ScreenText(E2e::SessionScreen(s, E2e::Side::Line), 61, 18, 5);
+    return std::atoi(text.c_str());
+}
+
+// One run: builds the BBS, drives the door, checks each landing against
+// the model, ends with "Q". Failures are reported with the seed and log.
+inline Outcome Run(std::uint64_t seed, int commands, const Options& options) {
+    Outcome out;
+    Rng rng(seed);
+    Model& m = out.model;
+    m.caller = static_cast<std::uint16_t>(rng.Int(1, 65535));
+    const int count = rng.Int(1, 9);
+    std::vector<UserRecord> users;
+    for (int i = 0; i < count; ++i) {
+        const bool hidden = m.caller < 65535 && rng.Chance(options.hiddenPercent);
+        const std::uint16_t security = hidden ? static_cast<std::uint16_t>(rng.Int(m.caller + 1, 65535))
+                                              : static_cast<std::uint16_t>(rng.Int(0, m.caller));
+        Bytes r = RandomRecord(rng, security);
+        if (hidden && options.markHidden) MarkHidden(r, i);
+        m.file.push_back(r);
+    }
+    // At least one record the caller may see.
+    const std::size_t visible = static_cast<std::size_t>(rng.Int(0, count - 1));
+    if (Security(m.file[visible]) > m.caller) {
+        m.file[visible] = RandomRecord(rng, static_cast<std::uint16_t>(rng.Int(0, m.caller)));
+    }
+    for (const Bytes& r : m.file) users.push_back(Fixtures::RecordFromBytes(r));
+
+    Fixtures::BbsFolder bbs({.users = users, .exitInfo = DoorE2e::RemoteCaller(m.caller)});
+    std::string info;
+    for (const Bytes& r : m.file)
+        if (Security(r) <= m.caller) info += "*" + NameOf(r) + "\r\nnotes\r\n";
+    Fixtures::WriteFileBytes(bbs.Path("info.txt"), info);
+    Fixtures::WriteFileBytes(bbs.Path("macros.txt"), kMacroFile);
+    E2e::Session s;
+    s.timeoutMs = 10000;
+    const std::string door = ExtrasE2e::PatchedDoor(bbs, bbs.Path("info.txt"), bbs.Path("macros.txt"));
+    if (!DoorE2e::StartRemote(s, bbs, {.args = {"1"}, .program = door})) return out;
+    if (!E2e::RunScript(s, "expect line $prompt\n")) return out;
+
+    auto land = [&](const char* what) {
+        m.current = RecordOnScreen(s);
+        if (m.current < 0 || m.current > static_cast<std::int32_t>(m.file.size())) {
+            ADD_FAILURE() << what << ": the form shows record " << m.current << "\n" << LogText(out);
+            return false;
+        }
+        if (m.current == static_cast<std::int32_t>(m.file.size())) {
+            ADD_FAILURE() << what << ": the form shows a record past the end\n" << LogText(out);
+            return false;
+        }
+        m.onForm = m.file[static_cast<std::size_t>(m.current)];
+        if (Security(m.onForm) > m.caller) {
+            ADD_FAILURE() << what << ": the form shows record " << m.current
+                          << ", above the caller's level\n" << LogText(out);
+            return false;
+        }
+        const std::string shown = E2e::ScreenText(E2e::SessionScreen(s, E2e::Side::Line), 9, 5, 35);
+        if (shown != Padded(NameOf(m.onForm), 35)) {
+            ADD_FAILURE() << what << ": record " << m.current << " shows the name \"" << shown
+                          << "\", the file holds \"" << NameOf(m.onForm) << "\"\n" << LogText(out);
+            return false;
+        }
+        return true;
+    };
+    if (!land("start-up")) return out;
+    out.log.push_back("(start on record " + std::to_string(m.current) + ", caller " +
+                      std::to_string(m.caller) + ", " + std::to_string(count) + " records)");
+
+    for (int i = 0; i < commands; ++i) {
+        if (options.writer && rng.Chance(50)) {
+            WriteOtherRecord(rng, bbs.UsersPath(), m, out.log);
+            if (testing::Test::HasFatalFailure()) return out;
+        }
+        Command c = RandomCommand(rng, m);
+        out.log.push_back(c.label);
+        s.names["command"] = c.keys;
+        if (!E2e::RunScript(s, "line $command\nexpect line $prompt\n")) {
+            ADD_FAILURE() << "the door did not come back to its prompt\n" << LogText(out);
+            return out;
+        }
+        if (c.writesBack || c.newUser) {
+            // "@" drops a new record nobody touched; every other record on
+            // the form is written back first.
+            const bool untouchedNew = m.current == static_cast<std::int32_t>(m.file.size()) &&
+                                      m.onForm == Fixtures::RecordBytes(NewUserTemplate());
+            if (!(c.newUser && untouchedNew)) m.WriteBack();
+        }
+        if (c.edit) c.edit(m);
+        if (c.newUser) {
+            m.current = static_cast<std::int32_t>(m.file.size());
+            m.onForm = Fixtures::RecordBytes(NewUserTemplate());
+            if (RecordOnScreen(s) != m.current) {
+                ADD_FAILURE() << "@ shows record " << RecordOnScreen(s) << "\n" << LogText(out);
+                return out;
+            }
+        } else if (c.moves && !land(c.label.c_str())) {
+            return out;
+        }
+        if (c.report && options.afterReport)
+            options.afterReport(Fixtures::ReadFileBytes(bbs.Path("Report.txt")));
+    }
+    out.log.push_back("Q");
+    if (!E2e::RunScript(s, "line \"q\"\nexpect exit 0\n")) {
+        ADD_FAILURE() << LogText(out);
+        return out;
+    }
+    m.WriteBack();
+    out.usersAtEnd = bbs.UsersBytes();
+    out.localBytes = s.process.localBytes;
+    out.lineBytes = s.process.lineBytes;
+    return out;
+}
+
+// The seeds of this run of the tests: one given, or a fresh series.
+inline std::vector<std::uint64_t> Seeds(int defaultRuns) {
+    const long given = EnvNumber("KIVRA_PROPERTY_SEED", 0);
+    if (given != 0) return {static_cast<std::uint64_t>(given)};
+    std::random_device device;
+    std::uint64_t first = (static_cast<std::uint64_t>(device()) << 16) ^ device();
+    first &= 0x7FFFFFFF;
+    std::vector<std::uint64_t> seeds;
+    const long runs = EnvNumber("KIVRA_PROPERTY_RUNS", defaultRuns);
+    for (long i = 0; i < runs; ++i) seeds.push_back(first + static_cast<std::uint64_t>(i));
+    return seeds;
+}
+
+}  // namespace PropertyRun
