@@ -133,11 +133,8 @@ bool OpenStdio() {
     // The caller's bridge may have put a terminal there: raw for the run,
     // and given back as it was at the end, like the local console.
     if (isatty(STDIN_FILENO)) {
-        if (!RawModeEnter(STDIN_FILENO, false, line.saved)) return false;
+        if (!RawModeEnterKept(STDIN_FILENO, line.saved)) return false;
         line.restoreAtEnd = true;
-        termios raw = line.saved;
-        RawModeApply(raw, false);
-        SignalsKeepTerminal(STDIN_FILENO, line.saved, raw);
     }
     return true;
 }

@@ -2,6 +2,8 @@
 // is at hand and the line's extra (HUPCL) sits beside them.
 #include "platform/raw_mode.h"
 
+#include "platform/signals.h"
+
 namespace Platform {
 
 void RawModeApply(termios& t, bool callerLine) {
@@ -28,6 +30,20 @@ bool RawModeEnter(int fd, bool callerLine, termios& saved) {
     termios raw = saved;
     RawModeApply(raw, callerLine);
     return tcsetattr(fd, TCSANOW, &raw) == 0;
+}
+
+// Kept first: a signal that comes before the change gives back settings
+// that are still in force, which is harmless; one that comes after finds
+// them kept. Keeping them after the change would leave a moment in which a
+// signal ends the program with the terminal raw.
+bool RawModeEnterKept(int fd, termios& saved) {
+    if (tcgetattr(fd, &saved) != 0) return false;
+    termios raw = saved;
+    RawModeApply(raw, false);
+    SignalsKeepTerminal(fd, saved, raw);
+    if (tcsetattr(fd, TCSANOW, &raw) == 0) return true;
+    SignalsForgetTerminal(fd);
+    return false;
 }
 
 }  // namespace Platform

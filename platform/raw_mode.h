@@ -16,4 +16,9 @@ void RawModeApply(termios& settings, bool callerLine);
 // False when fd is no terminal or refuses the settings.
 bool RawModeEnter(int fd, bool callerLine, termios& saved);
 
+// RawModeEnter for a terminal the program must give back at a fatal signal
+// (the console): its settings are kept for the signal handlers before the
+// terminal changes, so a signal at any moment finds them.
+bool RawModeEnterKept(int fd, termios& saved);
+
 }  // namespace Platform

@@ -137,12 +137,8 @@ void LocalConsoleInit(bool enabled) {
     console.utf8 = LocaleIsUtf8();
     if (fcntl(STDIN_FILENO, F_GETFD) != -1) console.inputFd = STDIN_FILENO;
     console.inputIsTerminal = console.inputFd >= 0 && isatty(STDIN_FILENO);
-    if (console.inputIsTerminal && RawModeEnter(STDIN_FILENO, false, console.saved)) {
+    if (console.inputIsTerminal && RawModeEnterKept(STDIN_FILENO, console.saved))
         console.rawSet = true;
-        termios raw = console.saved;
-        RawModeApply(raw, false);
-        SignalsKeepTerminal(STDIN_FILENO, console.saved, raw);
-    }
     AddCleanupHook(Restore);
 }
 
