@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -483,7 +484,9 @@ bool StartProgram(Session& s, const SpawnOptions& options, const std::string& us
     ScreenOpen(s.line, Charset::Cp437, options.columns, options.rows);
     s.line.homeOnClear = true;
     s.usersPath = usersPath;
-    if (!usersPath.empty() && Fixtures::FileExists(usersPath))
+    // A test may have put a directory (or nothing) where Users.Bbs goes.
+    std::error_code ec;
+    if (!usersPath.empty() && std::filesystem::is_regular_file(usersPath, ec))
         s.usersAtStart = Fixtures::ReadFileBytes(usersPath);
     if (!PtySpawn(s.process, options, error)) {
         ADD_FAILURE() << error;
