@@ -5,6 +5,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <string>
@@ -24,20 +25,35 @@ inline std::vector<UserRecord> Users() {
 }
 
 inline const char kMacros[] = "MACRONAME Raise\r\nSECURITY 60\r\n";
-inline const char kInfo[] = "*UNSAVED\r\nnotes about him\r\n";
+inline const char kInfo[] = "*UNSAVED\r\nnotes about him\r\n*ANN\r\nplain notes\r\n";
 
-// A BBS with a remote caller (or none), its macro and info files, and a
-// door copy that names them.
+// One copy of the door for all cases, naming a macro and an info file kept
+// beside it: a fresh copy of a large (sanitizer) build for every case would
+// cost more than the case.
+inline const std::string& SharedDoor() {
+    static Fixtures::TempFolder folder;
+    static std::string door;
+    if (door.empty()) {
+        Fixtures::WriteFileBytes(folder.Path("macros.txt"), kMacros);
+        Fixtures::WriteFileBytes(folder.Path("info.txt"), kInfo);
+        Fixtures::BbsFolder holder({.writeUsers = false, .writeConfig = false});
+        const std::string copy = ExtrasE2e::PatchedDoor(holder, folder.Path("info.txt"),
+                                                        folder.Path("macros.txt"));
+        door = folder.Path("Kivra.exe");
+        Fixtures::WriteFileBytes(door, Fixtures::ReadFileBytes(copy));
+        chmod(door.c_str(), 0755);
+    }
+    return door;
+}
+
+// A BBS with a remote caller (or none), and the shared door.
 struct Bbs {
     Fixtures::BbsFolder folder;
     std::string door;
     explicit Bbs(bool remote = true)
         : folder({.users = Users(),
-                  .exitInfo = remote ? std::optional(DoorE2e::RemoteCaller(100)) : std::nullopt}) {
-        Fixtures::WriteFileBytes(folder.Path("macros.txt"), kMacros);
-        Fixtures::WriteFileBytes(folder.Path("info.txt"), kInfo);
-        door = ExtrasE2e::PatchedDoor(folder, folder.Path("info.txt"), folder.Path("macros.txt"));
-    }
+                  .exitInfo = remote ? std::optional(DoorE2e::RemoteCaller(100)) : std::nullopt}),
+          door(SharedDoor()) {}
 };
 
 inline bool Start(E2e::Session& s, const Bbs& bbs, bool remote = true) {

@@ -167,7 +167,6 @@ void ExpectTerminalUntouched(const std::string& bytes, bool utf8) {
 void CallerSendsEverything(bool utf8) {
     SCOPED_TRACE(utf8 ? "UTF-8 locale" : "C locale");
     FaultsE2e::Bbs bbs;
-    Fixtures::WriteFileBytes(bbs.folder.Path("info.txt"), "*ANN\r\nplain notes\r\n");
     E2e::Session s;
     ASSERT_TRUE(DoorE2e::StartRemote(s, bbs.folder, {.args = {"1"}, .utf8 = utf8, .program = bbs.door}));
     ASSERT_TRUE(E2e::RunScript(s, "expect line $prompt\nexpect local $localprompt\n"));

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -437,14 +438,24 @@ inline Outcome Run(std::uint64_t seed, int commands, const Options& options) {
     for (const Bytes& r : m.file) users.push_back(Fixtures::RecordFromBytes(r));
 
     Fixtures::BbsFolder bbs({.users = users, .exitInfo = DoorE2e::RemoteCaller(m.caller)});
+    // One copy of the door for the runs of this process, naming a macro
+    // file and an info file beside it; the info file is this run's.
+    static Fixtures::TempFolder shared;
+    static std::string door;
+    if (door.empty()) {
+        Fixtures::WriteFileBytes(shared.Path("macros.txt"), kMacroFile);
+        door = ExtrasE2e::PatchedDoor(bbs, shared.Path("info.txt"), shared.Path("macros.txt"));
+        const std::string kept = shared.Path("Kivra.exe");
+        Fixtures::WriteFileBytes(kept, Fixtures::ReadFileBytes(door));
+        chmod(kept.c_str(), 0755);
+        door = kept;
+    }
     std::string info;
     for (const Bytes& r : m.file)
         if (Security(r) <= m.caller) info += "*" + NameOf(r) + "\r\nnotes\r\n";
-    Fixtures::WriteFileBytes(bbs.Path("info.txt"), info);
-    Fixtures::WriteFileBytes(bbs.Path("macros.txt"), kMacroFile);
+    Fixtures::WriteFileBytes(shared.Path("info.txt"), info);
     E2e::Session s;
     s.timeoutMs = 10000;
-    const std::string door = ExtrasE2e::PatchedDoor(bbs, bbs.Path("info.txt"), bbs.Path("macros.txt"));
     if (!DoorE2e::StartRemote(s, bbs, {.args = {"1"}, .program = door})) return out;
     if (!E2e::RunScript(s, "expect line $prompt\n")) return out;
 
