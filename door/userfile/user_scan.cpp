@@ -68,7 +68,7 @@ void BeginUserScan() {
     scan.active = true;
     scan.fd = fd;
     scan.path = path;
-    scan.block = std::make_unique<unsigned char[]>(kBlockBytes);
+    scan.block = std::make_unique_for_overwrite<unsigned char[]>(kBlockBytes);
     scan.records = RecordsNow();
     scan.count = 0;
 }
