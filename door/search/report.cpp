@@ -248,8 +248,8 @@ std::string ReportLineText(const CriteriaList& columns, const UserRecord& user) 
     return text;
 }
 
-std::string ReportCountText(std::uint16_t written) {
-    return WordToText(written, 1) + " users written to REPORT.TXT.";
+std::string ReportCountText(std::uint32_t written) {
+    return std::to_string(written) + " users written to REPORT.TXT.";
 }
 
 void WriteReportHeader(ReportFile& file, const CriteriaList& criteria, const CriteriaList& columns) {
@@ -271,7 +271,8 @@ void WriteReport() {
 
     ReportFile file = CreateReportFile("Report.txt");
     WriteReportHeader(file, criteria, columns);
-    std::uint16_t written = 0;
+    // Counted in 32 bits: a file of 65,536 matching users says so, not 0.
+    std::uint32_t written = 0;
     if (criteria.Count > 0)
         ScanOnePass([&] {
             if (MatchesCriteria(criteria)) {

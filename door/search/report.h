@@ -23,4 +23,4 @@ void WriteReportLine(ReportFile& file, const CriteriaList& columns);
 std::string ReportHeaderText(const CriteriaList& criteria, const CriteriaList& columns);
 std::string ReportLineText(const CriteriaList& columns, const UserRecord& user);
 // The last line of the file and the message of row 22.
-std::string ReportCountText(std::uint16_t written);
+std::string ReportCountText(std::uint32_t written);

@@ -145,4 +145,22 @@ TEST_F(ReportPass, AManyUserReportIsComplete) {
     ASSERT_EQ(::chdir(bbs.Dir().c_str()), 0);
 }
 
+// The largest file the door handles, every user matching: the count says
+// 65536, where a 16-bit count would have said 0.
+TEST_F(ReportPass, AFullFileOfMatchesIsCountedWhole) {
+    std::vector<UserRecord> all(65536, MakeUser({.name = "SAME", .security = 1}));
+    BbsFolder big({.users = all});
+    Use(big);
+    ASSERT_EQ(::chdir(big.Dir().c_str()), 0);
+    Start(0);
+    Fake::TypeLine("N\rQQ");
+    WriteReport();
+    const std::string text = Fixtures::ReadFileBytes(big.Path("Report.txt"));
+    const std::string count = "65536 users written to REPORT.TXT.";
+    ASSERT_GE(text.size(), count.size());
+    EXPECT_EQ(text.substr(text.size() - count.size()), count);
+    EXPECT_NE(Fake::LineOutput().find(count), std::string::npos);
+    ASSERT_EQ(::chdir(bbs.Dir().c_str()), 0);
+}
+
 }  // namespace
