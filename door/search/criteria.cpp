@@ -50,8 +50,11 @@ void EnterNumberValue(CriteriaItem& item) {
     item.Number = 0;
     EditWordField(item.Number, kValueColumn, kPromptRow);
     ClearPromptLine();
-    item.Value = " ";
-    WriteBoth(">, = or < " + WordToText(item.Number, 1) + "?");
+    item.Value.assign(1, ' ');
+    std::string question = ">, = or < ";
+    question += WordToText(item.Number, 1);
+    question += '?';
+    WriteBoth(question);
     item.Value[0] = AskKey("<=>");
 }
 
@@ -65,7 +68,7 @@ void EnterTextValue(CriteriaItem& item) {
 
 void EnterFlagValue(CriteriaItem& item, EntryMode mode) {
     WriteBoth(Door.TextColour + ". A,B,C,D ?");
-    item.Value = "  ";
+    item.Value.assign(2, ' ');
     item.Value[0] = AskKey("ABCD");
     ClearPromptLine();
     if (mode == EntryMode::Report) return;
@@ -105,7 +108,7 @@ void EnterDateValue(CriteriaItem& item) {
 
 void EnterSwitchValue(CriteriaItem& item, char key) {
     WriteBoth(" 1)On 2)Off ?");
-    item.Value = AskKey("12") == '1' ? "N" : "F";
+    item.Value.assign(1, AskKey("12") == '1' ? 'N' : 'F');
     const ItemField* field = FindItem(key);
     item.Number = field ? field->mask : 0;
 }
