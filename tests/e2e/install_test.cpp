@@ -104,6 +104,8 @@ TEST(InstalledFolder, HoldsTheDoorItsLinkSetupTheManualTheReadmeAndTheScripts) {
 
     EXPECT_TRUE(SameBytes(dir + "/kivra.1", kSourceDir + "/doc/kivra.1"));
     EXPECT_TRUE(SameBytes(dir + "/README.md", kSourceDir + "/README.md"));
+    // The README links the measured figures.
+    EXPECT_TRUE(SameBytes(dir + "/BENCHMARKS.md", kSourceDir + "/BENCHMARKS.md"));
 
     std::vector<fs::path> scripts = ExampleScripts();
     ASSERT_FALSE(scripts.empty());
