@@ -19,6 +19,7 @@ struct Wait {
     const char* what;
     const char* keys;      // from the command prompt into the wait
     bool writesBack;       // the command wrote the record back first
+    int column, row;       // where the caller's cursor waits
 };
 
 enum class HangUp { Line, Sighup };
@@ -36,6 +37,11 @@ void HangUpAt(const Wait& w, HangUp how, bool remote = true) {
     }
     FaultsE2e::WaitQuiet(s);
     ASSERT_FALSE(s.process.exited) << "the door ended before the hang-up";
+    // The wait is the one the case names: the cursor stands where it asks.
+    int column = 0, row = 0;
+    E2e::ScreenCursor(E2e::SessionScreen(s, remote ? E2e::Side::Line : E2e::Side::Local), column, row);
+    EXPECT_EQ(column, w.column);
+    EXPECT_EQ(row, w.row);
     E2e::RunScript(s, std::string(how == HangUp::Sighup ? "signal HUP" : "hangup") + R"(
         expect exit 1
         expect local "Carrier lost"
@@ -45,43 +51,55 @@ void HangUpAt(const Wait& w, HangUp how, bool remote = true) {
     EXPECT_EQ(bbs.folder.UsersBytes(), FaultsE2e::UsersAfterWriteBack(w.writesBack));
 }
 
-const Wait kCommandKey{"the command key", "", false};
+const Wait kCommandKey{"the command key", "", false, 37, 20};
 
 const Wait kEditors[] = {
-    {"name", "n", false},          {"location", "l", false},   {"password", "p", false},
-    {"business phone", "b", false}, {"home phone", "h", false}, {"screen length", "z", false},
-    {"security", "s", false},       {"uploads", "u", false},    {"downloads", "d", false},
-    {"today K", "t", false},        {"credit", "c", false},     {"times called", "a", false},
-    {"uploads K", "i", false},      {"downloads K", "j", false}, {"elapsed", "e", false},
-    {"pending", "o", false},        {"last password change", "v", false},
-    {"flag-set letter", "f", false}, {"flags", "fb", false},
-    {"a number typed over, then refused and asked again", "u1 2\r", false},
+    {"name", "n", false, 9, 5},
+    {"location", "l", false, 13, 6},
+    {"password", "p", false, 13, 7},
+    {"business phone", "b", false, 18, 8},
+    {"home phone", "h", false, 18, 9},
+    {"screen length", "z", false, 20, 10},
+    {"security", "s", false, 61, 9},
+    {"uploads", "u", false, 44, 12},
+    {"downloads", "d", false, 44, 13},
+    {"today K", "t", false, 44, 14},
+    {"credit", "c", false, 44, 15},
+    {"times called", "a", false, 44, 16},
+    {"uploads K", "i", false, 73, 12},
+    {"downloads K", "j", false, 73, 13},
+    {"elapsed", "e", false, 73, 14},
+    {"pending", "o", false, 73, 15},
+    {"last password change", "v", false, 75, 16},
+    {"flag-set letter", "f", false, 50, 20},
+    {"flags", "fb", false, 58, 6},
+    {"a number typed over, then refused and asked again", "u1 2\r", false, 44, 12},
 };
 
 const Wait kQuestions[] = {
-    {"G's user number", "g", true},
-    {"search item", "$", true},
-    {"search number", "$s", true},
-    {"search comparison", "$s100\r", true},
-    {"search text", "$n", true},
-    {"search flag-set letter", "$f", true},
-    {"search flag mask", "$fa", true},
-    {"search And/Not", "$faX\r", true},
-    {"search date choice", "$*", true},
-    {"search date 1", "$*1", true},
-    {"search date 2", "$*401-01-90", true},
-    {"search On/Off", "$3", true},
-    {"search comparison after a refused key", "$s7\rx", true},
-    {"report search item", "r", true},
-    {"report item", "rq", true},
-    {"report flag-set letter", "rqf", true},
-    {"second search item", "$3" "1", true},
+    {"G's user number", "g", true, 54, 20},
+    {"search item", "$", true, 43, 20},
+    {"search number", "$s", true, 42, 20},
+    {"search comparison", "$s100\r", true, 42, 20},
+    {"search text", "$n", true, 42, 20},
+    {"search flag-set letter", "$f", true, 55, 20},
+    {"search flag mask", "$fa", true, 40, 20},
+    {"search And/Not", "$faX\r", true, 51, 20},
+    {"search date choice", "$*", true, 78, 20},
+    {"search date 1", "$*1", true, 37, 20},
+    {"search date 2", "$*401-01-90", true, 37, 20},
+    {"search On/Off", "$3", true, 57, 20},
+    {"search comparison after a refused key", "$s7\rx", true, 41, 20},
+    {"report search item", "r", true, 43, 20},
+    {"report item", "rq", true, 43, 20},
+    {"report flag-set letter", "rqf", true, 55, 20},
+    {"second search item", "$3" "1", true, 43, 20},
 };
 
 const Wait kExtras[] = {
-    {"macro name", "m", false},
-    {"macro name half typed", "mRai", false},
-    {"info file's key wait", "x", false},
+    {"macro name", "m", false, 51, 20},
+    {"macro name half typed", "mRai", false, 54, 20},
+    {"info file's key wait", "x", false, 18, 3},
 };
 
 TEST(CarrierFaults, AtTheCommandKey) {

@@ -1,7 +1,8 @@
 // Host files the door meets damaged: ExitInfo.Bbs, Config.Ra and Users.Bbs
 // short, empty, a directory or one the door cannot open, at start-up; and
 // Users.Bbs vanishing, turning into a directory, becoming unopenable or
-// shrinking between two of the door's operations. Each case ends with the
+// shrinking between two of the door's operations (ExitInfo.Bbs and
+// Config.Ra vanishing then too, which cannot matter once started). Each case ends with the
 // exit code the door gives for it (a fatal error, a run-time I/O error, or
 // a normal end when the damage cannot matter), never with a signal, and
 // with the console as it was.
@@ -142,6 +143,11 @@ TEST(FileFaults, UsersBbsChangingBetweenOperations) {
          [](const BbsFolder& b) { return truncate(b.UsersPath().c_str(), 100) == 0; }, "<", 0, ""},
         {"emptied, then $", [](const BbsFolder& b) { return truncate(b.UsersPath().c_str(), 0) == 0; },
          "$q", 0, ""},
+        // The host's files are read at start-up only.
+        {"Config.Ra vanished, then >",
+         [](const BbsFolder& b) { return std::remove(b.Path("Config.Ra").c_str()) == 0; }, ">", 0, ""},
+        {"ExitInfo.Bbs vanished, then >",
+         [](const BbsFolder& b) { return std::remove(b.Path("ExitInfo.Bbs").c_str()) == 0; }, ">", 0, ""},
     };
     for (const BetweenCase& c : cases) {
         SCOPED_TRACE(c.what);
