@@ -18,7 +18,8 @@ namespace {
 TEST(LeakProperty, NoTextOfARecordAboveTheCallersLevelIsEverShownOrReported) {
     const int commands = static_cast<int>(PropertyRun::EnvNumber("KIVRA_PROPERTY_COMMANDS", 40));
     int runs = 0, reports = 0;
-    for (std::uint64_t seed : PropertyRun::Seeds(25)) {
+    const std::vector<std::uint64_t> seeds = PropertyRun::Seeds(25);
+    for (std::uint64_t seed : seeds) {
         SCOPED_TRACE("seed " + std::to_string(seed) + " (KIVRA_PROPERTY_SEED=" + std::to_string(seed) +
                      " repeats it)");
         PropertyRun::Options options{.writer = false, .hiddenPercent = 50, .markHidden = true};
@@ -43,7 +44,9 @@ TEST(LeakProperty, NoTextOfARecordAboveTheCallersLevelIsEverShownOrReported) {
         }
         ++runs;
     }
-    std::printf("LeakProperty: %d random runs of %d commands, %d reports\n", runs, commands, reports);
+    std::printf("LeakProperty: %d random runs of %d commands, %d reports, seeds %llu to %llu\n", runs,
+                commands, reports, static_cast<unsigned long long>(seeds.front()),
+                static_cast<unsigned long long>(seeds.back()));
 }
 
 }  // namespace

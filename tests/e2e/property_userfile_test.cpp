@@ -35,7 +35,8 @@ void ExpectFileAsModelled(const Outcome& o, std::uint64_t seed) {
 TEST(UserFileProperty, RandomRunsLoseNothingAndTouchNothingElse) {
     const int commands = static_cast<int>(PropertyRun::EnvNumber("KIVRA_PROPERTY_COMMANDS", 40));
     int runs = 0;
-    for (std::uint64_t seed : PropertyRun::Seeds(25)) {
+    const std::vector<std::uint64_t> seeds = PropertyRun::Seeds(25);
+    for (std::uint64_t seed : seeds) {
         SCOPED_TRACE("seed " + std::to_string(seed) + " (KIVRA_PROPERTY_SEED=" + std::to_string(seed) +
                      " repeats it)");
         Outcome o = PropertyRun::Run(seed, commands, {.writer = true});
@@ -48,7 +49,8 @@ TEST(UserFileProperty, RandomRunsLoseNothingAndTouchNothingElse) {
             std::printf("seed %llu:\n%s", static_cast<unsigned long long>(seed), PropertyRun::LogText(o).c_str());
         ++runs;
     }
-    std::printf("UserFileProperty: %d random runs of %d commands\n", runs, commands);
+    std::printf("UserFileProperty: %d random runs of %d commands, seeds %llu to %llu\n", runs, commands,
+                static_cast<unsigned long long>(seeds.front()), static_cast<unsigned long long>(seeds.back()));
 }
 
 }  // namespace
