@@ -51,6 +51,11 @@ std::vector<std::string> BuildEnvironment(const SpawnOptions& options,
         {"LC_ALL", options.utf8 ? "C.UTF-8" : "C"},
     };
     if (!linePath.empty()) vars.push_back({"KIVRA_PORT", linePath});
+    // The sanitizers' options of a sanitizer run pass on, so that a report
+    // inside the program ends it the way the run asks (an abort, a signal no
+    // test expects) rather than with an exit code a test might expect.
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
+        if (getenv(name)) vars.push_back({name, getenv(name)});
     for (const auto& [name, value] : options.env) {
         bool replaced = false;
         for (auto& var : vars)
