@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "door/control/door_state.h"
+#include "door/state/door_state.h"
 #include "door/search/matching.h"
 #include "door/search/report.h"
 #include "tests/support/fixtures.h"

@@ -4,7 +4,7 @@
 // 200 full displays.
 #include <benchmark/benchmark.h>
 
-#include "door/control/door_state.h"
+#include "door/state/door_state.h"
 #include "door/form/form.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/fixtures.h"

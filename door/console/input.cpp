@@ -4,8 +4,8 @@
 #include "door/console/input.h"
 
 #include "door/console/remote.h"
-#include "door/control/door_state.h"
-#include "door/control/fatal.h"
+#include "door/state/door_state.h"
+#include "door/state/fatal.h"
 #include "platform/terminal.h"
 #include "platform/wait.h"
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "door/control/door_state.h"
-#include "door/control/fatal.h"
+#include "door/state/door_state.h"
+#include "door/state/fatal.h"
 #include "platform/line.h"
 #include "platform/terminal.h"
 #include "platform/wait.h"

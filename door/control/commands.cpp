@@ -3,8 +3,8 @@
 
 #include "door/console/input.h"
 #include "door/console/remote.h"
-#include "door/control/door_state.h"
-#include "door/control/fatal.h"
+#include "door/state/door_state.h"
+#include "door/state/fatal.h"
 #include "door/extras/macro.h"
 #include "door/extras/privacy.h"
 #include "door/extras/user_info.h"

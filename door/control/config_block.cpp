@@ -6,7 +6,7 @@
 
 #include "common/config_layout.h"
 #include "door/control/config_block_data.h"
-#include "door/control/door_state.h"
+#include "door/state/door_state.h"
 
 namespace {
 
@@ -28,10 +28,4 @@ void LoadConfigBlock() {
     Door.CommandColour = StringAt(ConfigLayout::kCommandColour.blockOffset);
     Door.InfoFilePath = StringAt(ConfigLayout::kInfoFilePath.blockOffset);
     Door.MacroFilePath = StringAt(ConfigLayout::kMacroFilePath.blockOffset);
-}
-
-std::string ConfigPathToFileName(const std::string& field) {
-    std::string name = field.substr(0, 79);
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    return name;
 }

@@ -1,6 +1,7 @@
 // The host BBS's files. Only the first record of each is read.
 #include "door/control/host_files.h"
 
+#include "door/state/host_paths.h"
 #include "platform/files.h"
 
 namespace {
@@ -28,13 +29,6 @@ bool ReadExitInfo(ExitInfoRecord& info) {
     info.FirstWord = Le16At(record);
     info.CallerSecurity = Le16At(record + 373);
     return true;
-}
-
-std::string ConfigRaPath() {
-    std::string dir = Platform::GetEnvironment("RA");
-    // A DOS-style trailing backslash also ends the directory.
-    if (dir.empty() || (dir.back() != '/' && dir.back() != '\\')) dir += '/';
-    return dir + "Config.Ra";
 }
 
 bool ReadConfig(std::string& systemPath) {

@@ -15,7 +15,5 @@ struct ExitInfoRecord {
 };
 
 bool ReadExitInfo(ExitInfoRecord& info);
-// The path of Config.Ra built from RA, also named by fatal error 5.
-std::string ConfigRaPath();
 // Sets systemPath only when Config.Ra was found.
 bool ReadConfig(std::string& systemPath);

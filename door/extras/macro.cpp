@@ -15,8 +15,8 @@
 #include "door/console/convert.h"
 #include "door/console/input.h"
 #include "door/console/remote.h"
-#include "door/control/config_block.h"
-#include "door/control/door_state.h"
+#include "door/state/host_paths.h"
+#include "door/state/door_state.h"
 #include "door/extras/dos_text.h"
 #include "door/form/editors.h"
 

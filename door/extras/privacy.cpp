@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "door/control/door_state.h"
+#include "door/state/door_state.h"
 #include "door/console/remote.h"
 #include "door/form/slot_text.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "door/console/input.h"
-#include "door/control/door_state.h"
+#include "door/state/door_state.h"
 #include "door/form/editors.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "door/console/remote.h"
-#include "door/control/door_state.h"
+#include "door/state/door_state.h"
 #include "door/form/form.h"
 
 namespace {

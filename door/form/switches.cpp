@@ -7,7 +7,7 @@
 #include "door/console/convert.h"
 #include "door/console/input.h"
 #include "door/console/remote.h"
-#include "door/control/door_state.h"
+#include "door/state/door_state.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "door/console/convert.h"
-#include "door/control/door_state.h"
+#include "door/state/door_state.h"
 #include "door/search/items.h"
 
 namespace {

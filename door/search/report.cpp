@@ -10,7 +10,7 @@
 
 #include "door/console/convert.h"
 #include "door/console/remote.h"
-#include "door/control/door_state.h"
+#include "door/state/door_state.h"
 #include "door/form/slot_text.h"
 #include "door/search/items.h"
 #include "door/search/matching.h"

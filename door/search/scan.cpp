@@ -10,8 +10,8 @@
 #include <string>
 
 #include "door/console/remote.h"
-#include "door/control/door_state.h"
-#include "door/control/fatal.h"
+#include "door/state/door_state.h"
+#include "door/state/fatal.h"
 #include "door/userfile/user_file.h"
 #include "door/userfile/user_scan.h"
 

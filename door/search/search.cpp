@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "door/console/remote.h"
-#include "door/control/door_state.h"
+#include "door/state/door_state.h"
 #include "door/form/form.h"
 #include "door/search/matching.h"
 #include "door/search/scan.h"

@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "door/console/remote.h"
-#include "door/control/door_state.h"
-#include "door/control/fatal.h"
+#include "door/state/door_state.h"
+#include "door/state/fatal.h"
 #include "door/form/editors.h"
 #include "door/form/form.h"
 #include "door/userfile/user_file.h"

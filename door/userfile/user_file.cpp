@@ -3,7 +3,7 @@
 // file and memory unchanged, so bytes the door does not interpret survive.
 #include "door/userfile/user_file.h"
 
-#include "door/control/door_state.h"
+#include "door/state/door_state.h"
 #include "door/userfile/user_scan.h"
 #include "platform/files.h"
 

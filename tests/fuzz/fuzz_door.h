@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "door/control/door_state.h"
+#include "door/state/door_state.h"
 #include "tests/support/fake_platform.h"
 
 namespace FuzzDoor {

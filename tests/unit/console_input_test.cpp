@@ -4,7 +4,7 @@
 #include <string>
 
 #include "door/console/input.h"
-#include "door/control/door_state.h"
+#include "door/state/door_state.h"
 #include "tests/support/fake_platform.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "door/control/door_state.h"
+#include "door/state/door_state.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/fixtures.h"
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "door/control/host_files.h"
+#include "door/state/host_paths.h"
 #include "tests/support/fixture_unwritable.h"
 #include "tests/support/fixtures.h"
 

@@ -3,7 +3,7 @@
 
 #include <sys/stat.h>
 
-#include "door/control/door_state.h"
+#include "door/state/door_state.h"
 #include "door/userfile/user_file.h"
 #include "tests/support/fixture_unwritable.h"
 #include "tests/support/fixtures.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "door/control/door_state.h"
+#include "door/state/door_state.h"
 #include "door/userfile/navigation.h"
 #include "door/userfile/user_file.h"
 #include "door/userfile/user_scan.h"

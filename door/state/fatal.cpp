@@ -1,12 +1,12 @@
 // Fatal ends of the door. Nothing is written back to Users.Bbs: changes to
 // the record on the form since its last write-back are lost, as a sysop of
 // such doors expects.
-#include "door/control/fatal.h"
+#include "door/state/fatal.h"
 
 #include <string>
 
-#include "door/control/door_state.h"
-#include "door/control/host_files.h"
+#include "door/state/door_state.h"
+#include "door/state/host_paths.h"
 #include "platform/process.h"
 
 namespace {

@@ -1,3 +1,0 @@
-#include "door/control/door_state.h"
-
-DoorState Door;

@@ -1,0 +1,3 @@
+#include "door/state/door_state.h"
+
+DoorState Door;

@@ -1,0 +1,16 @@
+#include "door/state/host_paths.h"
+
+#include "platform/files.h"
+
+std::string ConfigRaPath() {
+    std::string dir = Platform::GetEnvironment("RA");
+    // A DOS-style trailing backslash also ends the directory.
+    if (dir.empty() || (dir.back() != '/' && dir.back() != '\\')) dir += '/';
+    return dir + "Config.Ra";
+}
+
+std::string ConfigPathToFileName(const std::string& field) {
+    std::string name = field.substr(0, 79);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    return name;
+}

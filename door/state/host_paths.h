@@ -1,0 +1,13 @@
+// Where the door's files are: Config.Ra in the folder RA names, and the
+// block's path fields as file names. Start-up, the fatal messages and the
+// extras all need them, so they live below every subsystem.
+#pragma once
+
+#include <string>
+
+// The path of Config.Ra built from RA, also named by fatal error 5.
+std::string ConfigRaPath();
+
+// A path field as a file name: the first 79 characters, trailing blanks
+// removed; empty when the field names no file.
+std::string ConfigPathToFileName(const std::string& field);
