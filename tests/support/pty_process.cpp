@@ -132,6 +132,7 @@ bool PtySpawn(PtyProcess& p, const SpawnOptions& options, std::string& error) {
         }
         SetNonBlocking(p.lineMaster);
         fcntl(p.lineSlave, F_SETFD, FD_CLOEXEC);
+        tcgetattr(p.lineSlave, &p.lineSettingsBefore);
         char* name = ptsname(p.lineMaster);
         p.lineSlavePath = name ? name : "";
     }
@@ -172,7 +173,10 @@ bool PtySpawn(PtyProcess& p, const SpawnOptions& options, std::string& error) {
         if (maxFd < 0 || maxFd > 4096) maxFd = 4096;
         for (int fd = 3; fd < maxFd; ++fd)
             if (fd != report[1]) close(fd);
-        signal(SIGPIPE, SIG_DFL);
+        // A program starts as a BBS starts it: every signal at its default,
+        // none blocked, whatever the shell that started the tests ignores
+        // (nohup, a background job); an ignored disposition survives exec.
+        for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -49,7 +49,10 @@ struct PtyProcess {
     std::string localBytes;
     std::string lineBytes;
 
+    // Both taken before the program starts, so that a program quick to
+    // change them cannot make its own settings the reference.
     termios localSettingsBefore{};
+    termios lineSettingsBefore{};
     bool exited = false;
     int exitCode = -1;           // the exit status, or 128 + n after signal n
     int termSignal = 0;          // the signal that ended it, 0 when it exited

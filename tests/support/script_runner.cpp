@@ -360,7 +360,7 @@ Outcome ExpectSettingsRaw(Session& s, const Args&) {
 Outcome ExpectLineUntouched(Session& s, const Args&) {
     termios now{};
     if (!PtyLineSettings(s.process, now)) return "the session has no caller's line";
-    std::string difference = TermiosDifference(s.lineSettingsBefore, now);
+    std::string difference = TermiosDifference(s.process.lineSettingsBefore, now);
     if (difference.empty()) return "";
     return "the caller's line was set up: " + difference;
 }
@@ -492,7 +492,6 @@ bool StartProgram(Session& s, const SpawnOptions& options, const std::string& us
         ADD_FAILURE() << error;
         return false;
     }
-    PtyLineSettings(s.process, s.lineSettingsBefore);
     return true;
 }
 

@@ -90,7 +90,6 @@ struct Session {
     std::size_t localMark = 0;
     std::size_t lineMark = 0;
     int timeoutMs = 5000;
-    termios lineSettingsBefore{};
     std::map<std::string, std::string> names;   // what $NAME stands for
 };
 
