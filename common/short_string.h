@@ -33,6 +33,14 @@ struct ShortString {
         std::memcpy(chars, text.data(), n);
         length = static_cast<std::uint8_t>(n);
     }
+
+    // Sets the text and blanks the rest of the field, as a text typed over
+    // its whole slot leaves it: nothing of an older, longer text stays
+    // behind the new length.
+    void AssignPadded(std::string_view text) {
+        Assign(text);
+        std::memset(chars + length, ' ', Capacity - length);
+    }
 };
 
 static_assert(sizeof(ShortString<35>) == 36);

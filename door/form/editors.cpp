@@ -14,9 +14,6 @@
 namespace {
 
 constexpr int kWordWidth = 5;
-// A signed value of five digits needs a sixth column for its sign; with only
-// five, Enter alone would store a different number than the field held.
-constexpr int kSignedEditWidth = 6;
 constexpr int kByteWidth = 3;
 
 constexpr int kPasswordColumn = 13, kPasswordRow = 7, kPasswordWidth = 15;
@@ -61,9 +58,13 @@ void EditWordField(std::uint16_t& value, int column, int row) {
     RedrawValue(column, row, WordToText(value, kWordWidth));
 }
 
+// Five places, so that five typed characters end the edit as in every other
+// number field. Only a value of five digits with its sign gets a sixth: in
+// five, Enter alone would store a different number than the field held.
 void EditIntField(std::int16_t& value, int column, int row) {
-    value = static_cast<std::int16_t>(
-        EditNumberText(std::to_string(value), column, row, kSignedEditWidth, kSignedChars));
+    const std::string text = std::to_string(value);
+    const int width = std::max(kWordWidth, static_cast<int>(text.size()));
+    value = static_cast<std::int16_t>(EditNumberText(text, column, row, width, kSignedChars));
     RedrawValue(column, row, IntToText(value, kWordWidth));
 }
 
@@ -88,7 +89,8 @@ void EditSecurity() {
 // mode. In private mode the typist never sees it: the edit runs on a text of
 // marks that no key can type, and only the places that were typed over (or
 // blanked by Backspace) replace the password's characters. Enter alone
-// leaves the password exactly as it was.
+// leaves the password exactly as it was, a trailing blank included; any
+// other edit stores blanks behind the new length.
 void EditPassword() {
     constexpr char kUntouched = '\x01';
     ShortString<15>& field = Door.CurrentUser.Password;
@@ -112,7 +114,7 @@ void EditPassword() {
                 if (edit[i] != kUntouched) result[i] = edit[i];
         }
         TrimTrailingBlanks(result);
-        field.Assign(result);
+        field.AssignPadded(result);
     }
 
     std::string slot = hidden ? std::string(7, '\xFE') + std::string(13, ' ')

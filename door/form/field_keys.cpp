@@ -56,6 +56,9 @@ void EditText(const FieldKey& f) {
     std::size_t length = bytes[0] > f.width ? static_cast<std::size_t>(f.width) : bytes[0];
     std::string text(reinterpret_cast<const char*>(bytes + 1), length);
     EditTextField(text, f.column, f.row, f.width, kTextChars);
+    // The edit padded the text to the width before it was typed over, so
+    // behind the new length the field holds blanks, never the old text.
+    std::memset(bytes + 1, ' ', static_cast<std::size_t>(f.width));
     std::memcpy(bytes + 1, text.data(), text.size());
     bytes[0] = static_cast<std::uint8_t>(text.size());
 }

@@ -75,8 +75,8 @@ inline bool EditWriteBackEdit(E2e::Session& s, const std::string& side) {
 // a write-back of the record on the form.
 inline std::string UsersAfterWriteBack(bool heldEditWritten) {
     std::vector<UserRecord> users = Users();
-    users[0].Name.Assign("EDITED1");
-    if (heldEditWritten) users[1].Name.Assign("UNSAVED");
+    users[0].Name.AssignPadded("EDITED1");
+    if (heldEditWritten) users[1].Name.AssignPadded("UNSAVED");
     std::string bytes;
     for (const UserRecord& u : users) bytes += Fixtures::RecordBytes(u);
     return bytes;

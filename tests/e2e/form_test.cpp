@@ -200,16 +200,16 @@ TEST(FormEdit, EveryKeyOfTheFormEditsOnBothScreens) {
         line "h" "666\r"
         line "z" "24\r"
         line "s" "999\r"
-        # Six places for a signed value and five for -10000's digits: it
-        # fills the field and ends the edit without Enter, as 65535 does.
-        line "u" "1\r" "d" "2\r" "t" "-10000" "c" "65535" "a" "5\r"
+        # A signed value fills its five places with its sign and ends the
+        # edit without Enter, as 65535 does.
+        line "u" "1\r" "d" "2\r" "t" "-9999" "c" "65535" "a" "5\r"
         line "i" "6\r" "j" "7\r" "e" "-8\r" "o" "9\r" "v" "300"
         line "0" "3" "8" "f" "b" "X-X\r"
         line "p" "PW\r"
         # The password's redraw, in private mode: the squares in ValueColour.
         wait line "\e[7;13f\e[0;1;33m" 7*"\xFE" 13*" "
         expect screen line 61 9 "  100"
-        expect screen line 44 14 "-10000"
+        expect screen line 44 14 "-9999"
         expect screen line 73 14 "   -8"
         expect screen line 75 16 " 44"
         expect screen line 20 10 "   24"
@@ -227,7 +227,7 @@ TEST(FormEdit, EveryKeyOfTheFormEditsOnBothScreens) {
         expect record 0 Security "100"
         expect record 0 Uploads "1"
         expect record 0 Downloads "2"
-        expect record 0 TodayK "-10000"
+        expect record 0 TodayK "-9999"
         expect record 0 Credit "65535"
         expect record 0 TimesCalled "5"
         expect record 0 UploadsK "6"
@@ -255,6 +255,71 @@ TEST(FormEdit, NegativeFiveDigitValueSurvivesEnter) {
         expect record 0 TodayK "-32768"
         expect record 0 Elapsed "-10000"
     )");
+}
+
+// A signed field is edited in five places like every number field: five
+// typed characters end the edit, so the key after them is the next command
+// (here "0", which toggles Deleted). -5 is edited as "-5" and three blanks.
+TEST(FormEdit, SignedValuesAreEditedInFivePlaces) {
+    BbsFolder bbs(Remote({MakeUser({.name = "A", .security = 5, .todayK = 7, .elapsed = -5})}));
+    Session s;
+    ASSERT_TRUE(StartRemote(s, bbs));
+    RunScript(s, R"(
+        wait line $prompt
+        line "t" "12345" "0"
+        wait screen line 24 12 " ON"
+        expect screen line 44 14 "12345"
+        expect screen local 44 14 "12345"
+        line "e"
+        expect line "\e[14;73f\e[0;1;36m-5   \e[14;73f"
+        expect screen line 73 14 "-5   "
+        line "\r"
+        expect line "\e[14;73f\e[0;1;33m   -5"
+        line "q"
+        expect exit 0
+        expect record 0 TodayK "12345"
+        expect record 0 Elapsed "-5"
+        expect record 0 Attribute "1"
+    )");
+}
+
+// What an edit leaves in Users.Bbs behind a text's length: blanks up to the
+// field's width, never the old characters (here the fixture's filler and a
+// longer old text). Enter alone at the password keeps its bytes, a stored
+// trailing blank included.
+TEST(FormEdit, AShortenedTextLeavesBlanksBehindItInUsersBbs) {
+    const UserRecord before = MakeUser({.name = "JOHN SMITH", .location = "OSLO",
+                                        .password = "secret123", .security = 5,
+                                        .textFill = 0x5A});
+    UserRecord keptPassword = MakeUser({.name = "ANN", .password = "abc ", .security = 5,
+                                        .textFill = 0x5A});
+    BbsFolder bbs(Remote({before, keptPassword}));
+    Session s;
+    ASSERT_TRUE(StartRemote(s, bbs));
+    RunScript(s, R"(
+        wait line $prompt
+        line "n" "JOHN      \r"
+        expect line $prompt
+        line "l" "\r"
+        expect line $prompt
+        line "p" "ab       \r"
+        expect line $prompt
+        line ">"
+        wait screen line 9 5 "ANN "
+        expect line $prompt
+        line "?" "p" "\r"
+        expect line $prompt
+        line "q"
+        expect exit 0
+    )");
+    UserRecord want = before;
+    want.Name.AssignPadded("JOHN");
+    want.Location.AssignPadded("OSLO");
+    want.Password.AssignPadded("ab");
+    const std::string users = bbs.UsersBytes();
+    ASSERT_EQ(users.size(), 2u * 158);
+    EXPECT_EQ(E2e::EscapeBytes(users.substr(0, 158)), E2e::EscapeBytes(Fixtures::RecordBytes(want)));
+    EXPECT_EQ(E2e::EscapeBytes(users.substr(158)), E2e::EscapeBytes(Fixtures::RecordBytes(keptPassword)));
 }
 
 // Keys typed while the values of the next user are still going out are all

@@ -104,6 +104,11 @@ inline void SetText(Bytes& r, std::size_t offset, const std::string& text) {
     r[offset] = static_cast<char>(text.size());
     r.replace(offset + 1, text.size(), text);
 }
+// A text as the door's editor stores it: blanks behind it up to the width.
+inline void SetTextPadded(Bytes& r, const TextField& f, const std::string& text) {
+    r.replace(f.offset + 1, static_cast<std::size_t>(f.capacity), static_cast<std::size_t>(f.capacity), ' ');
+    SetText(r, f.offset, text);
+}
 
 // A record of random bytes everywhere, its texts random typable text of
 // valid lengths (the fuzz targets take care of damaged ones).
@@ -171,10 +176,12 @@ inline Command TextEdit(Rng& rng) {
     const std::string value = TypableText(rng, rng.Int(1, f.capacity));
     return {std::string(1, f.key) + " " + value, std::string(1, f.key) + Padded(value, static_cast<std::size_t>(f.capacity)),
             false, false, false, false,
-            [f, value](Model& m) { SetText(m.onForm, f.offset, value); }};
+            [f, value](Model& m) { SetTextPadded(m.onForm, f, value); }};
 }
 
-inline Command NumberEdit(Rng& rng) {
+// A signed field is edited in five places, or six when its value needs
+// them: the typed value fills the field and so ends the edit.
+inline Command NumberEdit(Rng& rng, const Model& m) {
     const NumberField& f = rng.Pick(kNumberFields);
     std::string typed;
     std::uint16_t stored = 0;
@@ -187,8 +194,10 @@ inline Command NumberEdit(Rng& rng) {
             break;
         }
         case NumberField::Int: {
-            int v = rng.Int(-32768, 32767);
-            typed = Padded(std::to_string(v), 6);
+            const auto now = static_cast<std::int16_t>(Get16(m.onForm, f.offset));
+            const std::size_t width = std::max<std::size_t>(5, std::to_string(now).size());
+            int v = rng.Int(width == 6 ? -32768 : -9999, 32767);
+            typed = Padded(std::to_string(v), width);
             stored = static_cast<std::uint16_t>(v & 0xFFFF);
             break;
         }
@@ -307,7 +316,7 @@ inline const char kAllTextColumns[] = "BHLPN*Q";
 inline Command RandomCommand(Rng& rng, const Model& m) {
     const int kind = rng.Int(0, 99);
     if (kind < 16) return TextEdit(rng);
-    if (kind < 30) return NumberEdit(rng);
+    if (kind < 30) return NumberEdit(rng, m);
     if (kind < 36) return SwitchToggle(rng);
     if (kind < 41) return FlagEdit(rng);
     if (kind < 47) return {">", rng.Chance(50) ? ">" : ".", true, true};

@@ -114,12 +114,15 @@ TEST_F(Editors, SignedNumbers) {
         std::int16_t result;
         std::string editText, redraw;
     } cases[] = {
-        {-5, "\r", -5, "-5    ", "   -5"},
-        // Six places: a five-digit negative value survives Enter alone.
+        {-5, "\r", -5, "-5   ", "   -5"},
+        // Six places only for a value that needs them: it survives Enter.
         {-32768, "\r", -32768, "-32768", "-32768"},
         {-10000, "\r", -10000, "-10000", "-10000"},
-        {12, "-12\r", -12, "12    ", "  -12"},
-        {0, "40000\r", -25536, "0     ", "-25536"},
+        {-9999, "\r", -9999, "-9999", "-9999"},
+        {12, "-12\r", -12, "12   ", "  -12"},
+        // Five characters end the edit without Enter.
+        {0, "40000", -25536, "0    ", "-25536"},
+        {0, "12345", 12345, "0    ", "12345"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.start);
@@ -129,7 +132,7 @@ TEST_F(Editors, SignedNumbers) {
         EditIntField(value, 44, 14);
         EXPECT_EQ(value, c.result);
         const std::string& out = Fake::LineOutput();
-        EXPECT_EQ(out.substr(0, Goto(44, 14).size() + kText.size() + 6),
+        EXPECT_EQ(out.substr(0, Goto(44, 14).size() + kText.size() + c.editText.size()),
                   Goto(44, 14) + kText + c.editText);
         EXPECT_EQ(out.substr(out.rfind(Goto(44, 14))), Goto(44, 14) + kValue + c.redraw);
     }
