@@ -109,6 +109,11 @@ int OpenReadOnly(const std::string& path) {
     return fd;
 }
 
+bool HasNoWritePermission(int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
 int OpenReadWriteChecked(const std::string& path) {
     std::string real = ResolveCaseInsensitive(path);
     int fd = open(real.c_str(), O_RDWR | O_CLOEXEC);

@@ -34,6 +34,10 @@ std::string ResolveCaseInsensitive(const std::string& path);
 // Opens that the caller tests: -1 when the file cannot be opened.
 int OpenReadWrite(const std::string& path);   // O_RDWR, like DOS open mode 2
 int OpenReadOnly(const std::string& path);
+// A file with no write permission for anyone: what the DOS read-only
+// attribute is here. Root opens such a file for writing all the same, so
+// the open alone does not tell.
+bool HasNoWritePermission(int fd);
 
 // Checked operations: any failure ends the program (RuntimeIoError).
 int OpenReadWriteChecked(const std::string& path);

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -49,6 +50,7 @@ struct Line {
 
 Line line;
 bool hookAdded = false;
+std::string openFailure;
 
 // Takes what the line holds now into the input buffer, without waiting;
 // notices the end of the other side.
@@ -171,6 +173,8 @@ void AtEnd() {
 
 }  // namespace
 
+std::string LineOpenFailure() { return openFailure; }
+
 bool LineIsStdio() { return GetEnvironment("KIVRA_PORT") == "stdio"; }
 
 bool LineSharesConsole() {
@@ -191,6 +195,8 @@ bool LineOpen(int portNumber) {
     LineClose();
     SignalsInstall();
     std::string port = GetEnvironment("KIVRA_PORT");
+    openFailure.clear();
+    errno = 0;
     bool opened;
     if (port == "stdio") {
         opened = OpenStdio();
@@ -202,6 +208,10 @@ bool LineOpen(int portNumber) {
         opened = OpenPath(port);
     }
     if (!opened) {
+        // A refusal of the door's own (no terminal, a descriptor not open
+        // both ways) sets no errno.
+        const int error = errno != 0 ? errno : EINVAL;
+        openFailure = port + ": " + std::strerror(error);
         line = Line();
         return false;
     }

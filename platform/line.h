@@ -3,6 +3,7 @@
 // named by KIVRA_PORT.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace Platform {
@@ -10,6 +11,9 @@ namespace Platform {
 // Opens the line for port n (1 = first port). False when it cannot be opened
 // or set up.
 bool LineOpen(int portNumber);
+// After a failed LineOpen: what it tried to open and the system's reason,
+// as "device: reason" for the sysop's message; empty otherwise.
+std::string LineOpenFailure();
 bool LineIsStdio();             // KIVRA_PORT=stdio: no local console
 // The open line is the process's standard input or output under another
 // descriptor (fd:0 from inetd, say): the console would draw on the caller.

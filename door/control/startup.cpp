@@ -9,6 +9,7 @@
 #include "door/control/config_block.h"
 #include "door/state/door_state.h"
 #include "door/state/fatal.h"
+#include "door/state/host_paths.h"
 #include "door/control/host_files.h"
 #include "door/form/form.h"
 #include "door/userfile/user_file.h"
@@ -48,7 +49,9 @@ void FindStartRecord() {
         if (!ReadUser(Door.CurrentUser, Door.CurrentRecordNumber)) FatalError(kUsersBbsNotFound);
         CountUsers();
         if (IsPermitted(Door.CurrentUser)) break;
-        if (++tested >= UserFileRecords()) FatalError(kUsersBbsNotFound);
+        if (++tested >= UserFileRecords())
+            FatalError(kUsersBbsNotFound, UsersBbsPath() + " has no record at or below security " +
+                                              std::to_string(Door.CallerSecurity));
         ++Door.CurrentRecordNumber;
     }
     EndUserScan();

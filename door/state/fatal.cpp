@@ -7,6 +7,7 @@
 
 #include "door/state/door_state.h"
 #include "door/state/host_paths.h"
+#include "platform/line.h"
 #include "platform/process.h"
 
 namespace {
@@ -22,9 +23,25 @@ std::string FatalMessage(std::uint8_t code) {
     }
 }
 
+// What failed, for the sysop who reads the message; empty where the message
+// says it all.
+std::string FailureDetail(std::uint8_t code) {
+    switch (code) {
+        case kFossilInitFailure: return Platform::LineOpenFailure();
+        case kUsersBbsNotFound: return UsersBbsPath();
+        default: return "";
+    }
+}
+
 }  // namespace
 
-void FatalError(std::uint8_t code) {
-    Platform::ReportLocal(FatalMessage(code));
+void FatalError(std::uint8_t code) { FatalError(code, FailureDetail(code)); }
+
+// The message stays as a sysop's scripts know it, and the detail follows on
+// the same line; the caller is never told either.
+void FatalError(std::uint8_t code, const std::string& detail) {
+    std::string line = FatalMessage(code);
+    if (!detail.empty()) line += ": " + detail;
+    Platform::ReportLocal(line);
     Platform::ExitProgram(code);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 enum FatalCode : std::uint8_t {
     kCarrierLost = 1,
@@ -13,4 +14,8 @@ enum FatalCode : std::uint8_t {
 
 // Prints the code's message and a line end on the local screen, sends
 // nothing to the caller, and ends the program with the code as exit code.
+// Behind the message comes what failed, where the door knows it: the line's
+// device and the system's reason, the path of Users.Bbs that was tried.
 [[noreturn]] void FatalError(std::uint8_t code);
+// The same, with what failed given by the caller.
+[[noreturn]] void FatalError(std::uint8_t code, const std::string& detail);

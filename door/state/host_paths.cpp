@@ -1,5 +1,6 @@
 #include "door/state/host_paths.h"
 
+#include "door/state/door_state.h"
 #include "platform/files.h"
 
 std::string ConfigRaPath() {
@@ -8,6 +9,8 @@ std::string ConfigRaPath() {
     if (dir.empty() || (dir.back() != '/' && dir.back() != '\\')) dir += '/';
     return dir + "Config.Ra";
 }
+
+std::string UsersBbsPath() { return Door.SystemPath + "Users.Bbs"; }
 
 std::string ConfigPathToFileName(const std::string& field) {
     std::string name = field.substr(0, 79);

@@ -8,6 +8,10 @@
 // The path of Config.Ra built from RA, also named by fatal error 5.
 std::string ConfigRaPath();
 
+// The path of Users.Bbs as Config.Ra gives it: SystemPath with the name
+// appended directly, before any search for a variant of its letter case.
+std::string UsersBbsPath();
+
 // A path field as a file name: the first 79 characters, trailing blanks
 // removed; empty when the field names no file.
 std::string ConfigPathToFileName(const std::string& field);

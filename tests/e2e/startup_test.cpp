@@ -3,6 +3,7 @@
 // nothing to the caller and its exit code; local mode without a line; and
 // the first record the caller may see.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "tests/e2e/door_session.h"
 
@@ -43,20 +44,22 @@ TEST(StartUp, FatalConditionsInTheirOrder) {
          {"x1"}, false, "Missing or bad Portnumber", 2},
         {"a line that cannot be opened",
          {.writeUsers = false, .writeConfig = false, .exitInfo = RemoteCaller()},
-         {"1"}, false, "Fossil init failure", 3},
+         {"1"}, false, "Fossil init failure: {dir}/no-such-line: No such file or directory", 3},
         {"no Config.Ra where RA points",
          {.writeUsers = false, .writeConfig = false, .exitInfo = RemoteCaller()},
          {"1"}, true, "{dir}/Config.Ra not found.", 5},
         {"no Users.Bbs in SystemPath",
          {.writeUsers = false, .exitInfo = RemoteCaller()},
-         {"1"}, true, "Users.Bbs Not found in path pointed to by Config.Ra", 4},
+         {"1"}, true, "Users.Bbs Not found in path pointed to by Config.Ra: {dir}/Users.Bbs", 4},
         {"a SystemPath without a trailing separator names another file",
          {.users = {kJohn}, .systemPath = "{dir}", .exitInfo = RemoteCaller()},
-         {"1"}, true, "Users.Bbs Not found in path pointed to by Config.Ra", 4},
+         {"1"}, true, "Users.Bbs Not found in path pointed to by Config.Ra: {dir}Users.Bbs", 4},
         {"no record at or below the caller's security, after one pass",
          {.users = {MakeUser({.name = "A", .security = 101}), MakeUser({.name = "B", .security = 65535})},
           .exitInfo = RemoteCaller(100)},
-         {"1"}, true, "Users.Bbs Not found in path pointed to by Config.Ra", 4},
+         {"1"}, true,
+         "Users.Bbs Not found in path pointed to by Config.Ra: {dir}/Users.Bbs has no record at or "
+         "below security 100", 4},
         {"an ExitInfo.Bbs shorter than one record",
          {.writeUsers = false, .writeConfig = false,
           .exitInfo = Fixtures::ExitInfoFields{.firstWord = 1, .size = 300}},
@@ -121,6 +124,25 @@ TEST(StartUp, LocalModeWhenTheFirstWordIsZeroIgnoresTheArgumentAndTheLine) {
     ASSERT_TRUE(DoorE2e::StartRemote(s, bbs, {.args = {"x1"}}));
     RunScript(s, R"(
         wait local $localprompt
+        local "q"
+        expect exit 0
+        expect line quiet
+        expect line settings untouched
+    )");
+}
+
+// A read-only drop file counts as missing, also for a door run by root,
+// which could open it for writing: local mode, the argument and the line
+// never looked at, every record up to 65000 shown.
+TEST(StartUp, LocalModeWhenExitInfoIsReadOnly) {
+    BbsFolder bbs({.users = {MakeUser({.name = "HIGH", .security = 64000})},
+                   .exitInfo = RemoteCaller(5)});
+    ASSERT_EQ(chmod(bbs.Path("ExitInfo.Bbs").c_str(), 0444), 0);
+    E2e::Session s;
+    ASSERT_TRUE(DoorE2e::StartRemote(s, bbs, {.args = {"x1"}}));
+    RunScript(s, R"(
+        wait local $localprompt
+        expect screen local 9 5 "HIGH"
         local "q"
         expect exit 0
         expect line quiet

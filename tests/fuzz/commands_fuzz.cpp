@@ -126,8 +126,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
     if (!ended) Fail("the command loop returned");
     const std::string& report = Platform::LastReport();
+    // Users.Bbs's message names the path tried (or says no record is left).
     if (!report.empty() && report != "Carrier lost" &&
-        report != "Users.Bbs Not found in path pointed to by Config.Ra")
+        report.rfind("Users.Bbs Not found in path pointed to by Config.Ra: ", 0) != 0)
         Fail("an unexpected end:", report);
 
     for (const std::string* out : {&Fake::LocalOutput(), &Fake::LineOutput()})

@@ -79,6 +79,7 @@ bool LineOpen(int) {
     S().lineOpened = S().lineOpens;
     return S().lineOpens;
 }
+std::string LineOpenFailure() { return S().lineOpens ? "" : "/dev/fake: No such device"; }
 bool LineIsStdio() { return false; }
 bool LineSharesConsole() { return false; }
 bool LineCarrier() { return S().carrier; }

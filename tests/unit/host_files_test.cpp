@@ -98,6 +98,25 @@ TEST_F(HostFiles, ReadOnlyExitInfoCountsAsMissing) {
     Fixtures::MakeWritable(dir.Path("ExitInfo.Bbs"));
 }
 
+// Only the permission bits say read-only here: a door run by root opens
+// the file for writing all the same, and must still count it as missing.
+TEST_F(HostFiles, AnExitInfoWithoutWritePermissionCountsAsMissingForRootToo) {
+    Fixtures::TempFolder dir;
+    ASSERT_EQ(chdir(dir.dir.c_str()), 0);
+    Fixtures::WriteExitInfo(dir.Path("ExitInfo.Bbs"), {.firstWord = 1, .callerSecurity = 9});
+    struct { mode_t mode; bool found; } cases[] = {{0444, false}, {0400, false}, {0200, true},
+                                                  {0464, true}, {0446, true}};
+    for (auto c : cases) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_EQ(chmod(dir.Path("ExitInfo.Bbs").c_str(), c.mode), 0);
+        ExitInfoRecord info;
+        // Without root, a file the owner may not read and write does not
+        // even open: missing too.
+        const bool opens = geteuid() == 0 || (c.mode & 0600) == 0600;
+        EXPECT_EQ(ReadExitInfo(info), c.found && opens);
+    }
+}
+
 TEST_F(HostFiles, AShortExitInfoIsReadPastTheEnd) {
     Fixtures::TempFolder dir;
     ASSERT_EQ(chdir(dir.dir.c_str()), 0);
