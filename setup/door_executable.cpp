@@ -1,10 +1,12 @@
-// Patching the door's executable in place. Nothing is read or checked: any
-// file of that name takes the bytes, and every answer is written as soon as
-// it is given, so a run stopped half-way keeps the answers so far.
+// Patching the door's executable in place. Only the block's length bytes
+// are read, to know the file for the door's before anything is written;
+// every answer is written as soon as it is given, so a run stopped half-way
+// keeps the answers so far.
 #include "setup/door_executable.h"
 
 #include <string>
 
+#include "common/config_layout.h"
 #include "platform/files.h"
 
 namespace Setup {
@@ -16,6 +18,21 @@ int doorFd = -1;
 bool OpenDoorExecutable() {
     doorFd = Platform::OpenReadWrite(kDoorExecutableName);
     return doorFd >= 0;
+}
+
+bool DoorExecutableHasBlock() {
+    char block[ConfigLayout::kSize];
+    std::size_t got = 0;
+    Platform::SeekTo(doorFd, ConfigLayout::kFileOffset, kDoorExecutableName);
+    while (got < sizeof block) {
+        std::size_t n = Platform::ReadSome(doorFd, block + got, sizeof block - got,
+                                           kDoorExecutableName);
+        if (n == 0) return false;   // too short to hold the block
+        got += n;
+    }
+    for (const ConfigLayout::Field& field : ConfigLayout::kFields)
+        if (static_cast<std::uint8_t>(block[field.blockOffset]) != field.length) return false;
+    return true;
 }
 
 void WriteDoorBytes(std::size_t offset, std::string_view bytes) {

@@ -14,6 +14,11 @@ inline constexpr const char* kDoorExecutableName = "Kivra.exe";
 // door running from it at this moment).
 bool OpenDoorExecutable();
 
+// True when the open file holds the six length bytes of the configuration
+// block at their offsets, as every build of the door does. Any other file
+// of that name is no door: not one byte may be written into it.
+bool DoorExecutableHasBlock();
+
 // Writes the bytes at the file offset at once. A failing move or write ends
 // the program with the run-time error report; what was written stays.
 void WriteDoorBytes(std::size_t offset, std::string_view bytes);

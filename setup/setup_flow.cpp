@@ -19,6 +19,11 @@ namespace Setup {
 namespace {
 
 constexpr std::string_view kNotFound = "Kivra.Exe not found, setup halted.";
+constexpr std::string_view kNotTheDoor =
+    "Kivra.Exe has no configuration block, nothing written, setup halted.";
+// A file that is not the door is refused with a status a script can tell
+// from success; a missing door has always ended with 0.
+constexpr int kNotTheDoorStatus = 1;
 
 // The path is typed on the row under its prompt, across the whole screen.
 constexpr int kPathColumn = 1;
@@ -80,6 +85,12 @@ int RunSetup() {
         ConsoleWrite(kNotFound);
         ConsoleWrite(kLineEnd);
         return 0;
+    }
+    if (!DoorExecutableHasBlock()) {
+        CloseDoorExecutable();
+        ConsoleWrite(kNotTheDoor);
+        ConsoleWrite(kLineEnd);
+        return kNotTheDoorStatus;
     }
     for (const ColourQuestion& question : kColourQuestions) ColourMenu(question.field);
     for (int i = 0; i < 2; ++i) PathPrompt(i);

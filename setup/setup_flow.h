@@ -13,7 +13,8 @@ void ColourMenu(int field);
 // Path question 0 (the info file) or 1 (the macro file).
 void PathPrompt(int question);
 
-// The whole run; gives the exit code (0, also when Kivra.exe is missing).
+// The whole run; gives the exit code (0, also when Kivra.exe is missing;
+// 1 when the file of that name is not the door).
 int RunSetup();
 
 }  // namespace Setup

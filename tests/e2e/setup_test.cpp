@@ -52,6 +52,17 @@ std::string FirstDifference(const std::string& got, const std::string& want) {
     return "none";
 }
 
+// The last colour (SGR) sequence in the bytes, empty without one.
+std::string LastColourSequence(const std::string& bytes) {
+    std::string last;
+    for (std::size_t at = bytes.find("\x1b["); at != std::string::npos;
+         at = bytes.find("\x1b[", at + 1)) {
+        std::size_t end = bytes.find_first_not_of("0123456789;", at + 2);
+        if (end != std::string::npos && bytes[end] == 'm') last = bytes.substr(at, end + 1 - at);
+    }
+    return last;
+}
+
 // The shipped answers restore the shipped block: every byte setup may write
 // is first spoiled in the copy, so only setup's writes can bring it back.
 TEST(SetupProgram, TheShippedAnswersGiveTheBlockAsShipped) {
@@ -113,6 +124,9 @@ TEST(SetupProgram, TheShippedAnswersGiveTheBlockAsShipped) {
     )script");
     std::string after = Fixtures::ReadFileBytes(f.Door());
     EXPECT_TRUE(after == shipped) << FirstDifference(after, shipped);
+    // The shell gets the terminal back in its normal colour: the last colour
+    // setup sends is the reset, not the menu's bold white.
+    EXPECT_EQ(LastColourSequence(s.process.localBytes), "\x1b[0m");
 }
 
 // Other answers change their bytes and no others: 14 for the value colour,
@@ -213,6 +227,27 @@ TEST(SetupProgram, HaltsAfterTheBannerWithoutKivraExe) {
                   std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(ms, 5000) << "the banner did not stand for its five seconds";
     EXPECT_FALSE(Fixtures::FileExists(f.Door()));
+}
+
+// A file named Kivra.exe that is not the door (here 4000 random bytes) is
+// refused after the banner: nothing written, not a byte added, and an exit
+// status a script can tell from success.
+TEST(SetupProgram, RefusesAFileThatIsNotTheDoor) {
+    SetupFolder f;
+    std::string random(4000, '\0');
+    for (std::size_t i = 0; i < random.size(); ++i)
+        random[i] = static_cast<char>((i * 2654435761u) >> 13);
+    Fixtures::WriteFileBytes(f.Door(), random);
+    E2e::Session s;
+    ASSERT_TRUE(StartSetup(s, f));
+    E2e::RunScript(s, R"script(
+        timeout 12000
+        local "1\r"
+        expect row local 19 "Kivra.Exe has no configuration block, nothing written, setup halted."
+        expect exit 1
+        expect settings restored
+    )script");
+    EXPECT_TRUE(Fixtures::ReadFileBytes(f.Door()) == random) << "the file was changed";
 }
 
 }  // namespace

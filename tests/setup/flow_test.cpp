@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -322,18 +323,64 @@ TEST_F(SetupRun, HaltsWhileTheDoorRuns) {
     EXPECT_TRUE(ReadWhole(Door()) == original);
 }
 
-// A write the OS refuses (a full disk) ends setup at once with the run-time
-// error report and its number as exit code.
+// Writes at or past the offset fail as on a full disk (EFBIG), instead of
+// killing the process with SIGXFSZ.
+void LimitFileSize(std::size_t offset) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = offset;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+// A write the OS refuses (a full disk; here a file-size limit below the
+// first byte written) ends setup at once with the run-time error report and
+// its number as exit code.
 TEST_F(SetupRun, AFailingWriteEndsWithTheErrorNumber) {
-    fs::create_symlink("/dev/full", Door());
+    WriteWhole(Door(), StandInDoor());
     EXPECT_EXIT(
         {
+            LimitFileSize(ConfigLayout::BoldDigitOffset(1));
             SetupFake::Install();
             SetupFake::Type("3{Enter}");
             Setup::RunSetup();
             std::_Exit(0);
         },
         testing::ExitedWithCode(101), "");
+}
+
+// A file named Kivra.exe without the block's six length bytes at their
+// offsets is no door: setup says so after the banner, asks nothing, writes
+// nothing and ends with 1.
+TEST_F(SetupRun, RefusesAFileThatIsNotTheDoor) {
+    std::string random(4000, '\0');
+    for (std::size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 7919 + 13) % 251);
+    std::string oneLengthWrong = StandInDoor();
+    oneLengthWrong[ConfigLayout::FileOffsetOf(ConfigLayout::kMacroFilePath.blockOffset)] = 90;
+    std::string colourLengthWrong = StandInDoor();
+    colourLengthWrong[ConfigLayout::FileOffsetOf(ConfigLayout::kCommandColour.blockOffset)] = 8;
+    const std::string cutInTheBlock = StandInDoor().substr(0, kFileOffset + ConfigLayout::kSize - 1);
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"a random file of 4000 bytes", random},
+        {"an empty file", ""},
+        {"zeros as long as the door", std::string(kFileOffset + ConfigLayout::kSize, '\0')},
+        {"the macro path's length byte 90", oneLengthWrong},
+        {"the command colour's length byte 8", colourLengthWrong},
+        {"a file ending one byte short of the block's end", cutInTheBlock},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetupFake::Install();
+        WriteWhole(Door(), c.bytes);
+        SetupFake::Type("1");
+        EXPECT_EQ(Setup::RunSetup(), 1);
+        EXPECT_EQ(SetupFake::Row(19),
+                  "Kivra.Exe has no configuration block, nothing written, setup halted.");
+        EXPECT_EQ(SetupFake::KeysLeft(), 1) << "no question was asked";
+        EXPECT_TRUE(ReadWhole(Door()) == c.bytes) << "the file was changed";
+    }
 }
 
 }  // namespace
