@@ -1,6 +1,7 @@
-// Code page 437 to UTF-8 for the local screen: one table of the upper half
-// of the code page, and the small state that keeps escape sequences out of
-// the conversion.
+// Code page 437 and UTF-8: one table of the upper half of the code page,
+// walked both ways; the small state that keeps escape sequences out of the
+// conversion to UTF-8, and the one that gathers a UTF-8 character's bytes
+// on the way back.
 #include "platform/cp437.h"
 
 namespace Platform {
@@ -43,7 +44,65 @@ void AppendUtf8(std::uint32_t cp, std::string& out) {
     }
 }
 
+// The smallest code point a character of n bytes may carry: a smaller one
+// is an overlong form, which could hide a control byte.
+std::uint32_t SmallestFor(int length) {
+    return length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+}
+
+// A lead byte: the number of bytes of its character, 0 when the byte
+// cannot begin one (a continuation byte, C0, C1, F5 and up).
+int LengthFromLead(unsigned char c, std::uint32_t& bits) {
+    int length = 0;
+    if (c >= 0xC2 && c <= 0xDF) length = 2;
+    else if (c >= 0xE0 && c <= 0xEF) length = 3;
+    else if (c >= 0xF0 && c <= 0xF4) length = 4;
+    bits = c & (0x7Fu >> length);
+    return length;
+}
+
+void Finish(const Utf8Decoder& d, std::string& out) {
+    const std::uint32_t cp = d.codePoint;
+    if (cp < SmallestFor(d.length) || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return;
+    std::uint8_t byte = 0;
+    if (cp >= 0x80 && UnicodeToCp437(cp, byte)) out += static_cast<char>(byte);
+}
+
 }  // namespace
+
+bool UnicodeToCp437(std::uint32_t cp, std::uint8_t& byte) {
+    if (cp < 0x80) {
+        byte = static_cast<std::uint8_t>(cp);
+        return true;
+    }
+    for (int i = 0; i < 128; ++i)
+        if (kUpperHalf[i] == cp) {
+            byte = static_cast<std::uint8_t>(128 + i);
+            return true;
+        }
+    return false;
+}
+
+void Utf8ToCp437(Utf8Decoder& d, std::string_view utf8Bytes, std::string& out) {
+    for (char ch : utf8Bytes) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (d.missing > 0 && c >= 0x80 && c <= 0xBF) {
+            d.codePoint = (d.codePoint << 6) | (c & 0x3F);
+            if (--d.missing == 0) Finish(d, out);
+            continue;
+        }
+        d.missing = 0;   // whatever was begun is broken off by this byte
+        if (c < 0x80) {
+            out += ch;
+            continue;
+        }
+        std::uint32_t bits = 0;
+        d.length = LengthFromLead(c, bits);
+        if (d.length == 0) continue;
+        d.codePoint = bits;
+        d.missing = d.length - 1;
+    }
+}
 
 std::uint32_t Cp437ToUnicode(std::uint8_t byte) {
     return byte < 128 ? byte : kUpperHalf[byte - 128];

@@ -16,6 +16,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/raw_mode.h"
@@ -46,11 +47,24 @@ struct Line {
     std::size_t inputPos = 0;
     std::string output;
     TelnetState telnetState;
+    // A caller's terminal of today: the door's code page 437 goes out as
+    // UTF-8 and what it types comes in as code page 437.
+    bool utf8 = false;
+    Cp437Converter encoder;
+    Utf8Decoder decoder;
 };
 
 Line line;
 bool hookAdded = false;
 std::string openFailure;
+
+// The caller's data bytes, in the door's code page, at the end of the input.
+void TakeInput(std::string_view data) {
+    if (line.utf8)
+        Utf8ToCp437(line.decoder, data, line.input);
+    else
+        line.input.append(data);
+}
 
 // Takes what the line holds now into the input buffer, without waiting;
 // notices the end of the other side.
@@ -71,10 +85,13 @@ void Pump() {
             line.inputPos = 0;
         }
         std::string_view got(buffer, static_cast<std::size_t>(n));
-        if (line.telnet)
-            TelnetDecode(line.telnetState, got, line.input, line.output);
-        else
-            line.input.append(got);
+        if (line.telnet) {
+            std::string data;
+            TelnetDecode(line.telnetState, got, data, line.output);
+            TakeInput(data);
+        } else {
+            TakeInput(got);
+        }
     } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
         // End of file, EIO of a hung-up terminal, a reset connection.
         line.dead = true;
@@ -255,8 +272,31 @@ int LineReadByte() {
     return static_cast<unsigned char>(line.input[line.inputPos++]);
 }
 
+void LineSetUtf8(bool utf8) {
+    if (line.utf8 == utf8) return;
+    line.utf8 = utf8;
+    // What arrived before the switch and is still unread came as the
+    // caller's terminal sent it: it is read in the new way too.
+    std::string unread = line.input.substr(line.inputPos);
+    line.input.clear();
+    line.inputPos = 0;
+    line.decoder = Utf8Decoder();
+    TakeInput(unread);
+}
+
+bool LineUtf8() { return line.utf8; }
+
+void LineUnread(std::string_view bytes) {
+    line.input.insert(line.inputPos, bytes);
+}
+
 void LineWrite(std::string_view bytes) {
     if (!line.open) return;
+    std::string converted;
+    if (line.utf8) {
+        Cp437ToUtf8(line.encoder, bytes, converted);
+        bytes = converted;
+    }
     if (line.telnet)
         TelnetEncode(bytes, line.output);
     else

@@ -25,6 +25,13 @@ bool LineCarrier();
 bool LineByteReady();
 int LineReadByte();             // only after LineByteReady() was true
 
+// The caller's terminal speaks UTF-8 (false, the start: code page 437 both
+// ways). Input not yet read is read as the new setting says.
+void LineSetUtf8(bool utf8);
+bool LineUtf8();
+// Puts bytes back in front of the unread input, as if they had just come.
+void LineUnread(std::string_view bytes);
+
 void LineWrite(std::string_view bytes);
 void LineFlush();
 

@@ -38,6 +38,7 @@ constexpr std::uint8_t kScanLeft = 0x4B, kScanRight = 0x4D, kScanHome = 0x47, kS
 struct Key {
     std::uint8_t code = ' ';   // 0: a special key, second holds its scan code
     std::uint8_t second = 0;
+    bool fromCaller = false;
 };
 
 // What the caller's character after "[" stands for. Any other character
@@ -64,6 +65,7 @@ Key ReadWaitingKey() {
         if (key.code == 0) key.second = static_cast<std::uint8_t>(Platform::LocalReadKey());
         return key;
     }
+    key.fromCaller = true;
     key.code = RemoteReadKey();
     if (key.code == '[') {
         key.second = TranslateAfterBracket(RemoteReadKey());
@@ -76,6 +78,16 @@ Key ReadWaitingKey() {
 bool LineDropped() {
     if (Platform::HangupReceived()) return true;
     return !Door.LocalMode && !CarrierPresent();
+}
+
+// A caller on a UTF-8 terminal types the code page's accented letters and
+// signs as the characters they are, so wherever text is taken they are
+// text too. From such a caller a byte from 128 up is always a character it
+// typed; from any other side it may be half of one, and stays refused.
+bool Allowed(const Key& key, const CharSet& allowed) {
+    if (allowed.test(key.code)) return true;
+    return key.fromCaller && key.code >= 128 && RemoteUtf8() &&
+           (allowed & kTextChars) == kTextChars;
 }
 
 std::uint8_t Upper(std::uint8_t c) {
@@ -152,7 +164,7 @@ void InputText(std::string& text, bool mask, std::uint8_t maximum, const CharSet
                 ++p;
             }
         }
-        bool typed = key.code != 8 && key.code != 13 && allowed.test(key.code);
+        bool typed = key.code != 8 && key.code != 13 && Allowed(key, allowed);
         if (typed) {
             // A character beyond the text's length is not part of the text.
             if (p <= text.size()) text[p - 1] = static_cast<char>(key.code);

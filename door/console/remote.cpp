@@ -48,7 +48,11 @@ void RemoteSendLine(std::string_view text) {
 
 void RemoteGotoXY(int column, int row) { RemoteSend(CursorSequence(column, row, 'f')); }
 
-void RemoteClearScreen() { RemoteSend("\x1b[2J"); }
+// A BBS terminal takes its cursor home on a clear, as ANSI.SYS did; a
+// terminal of today leaves it where it stood, so a UTF-8 caller is sent home.
+void RemoteClearScreen() { RemoteSend(RemoteUtf8() ? "\x1b[2J\x1b[H" : "\x1b[2J"); }
+
+bool RemoteUtf8() { return !Door.LocalMode && Platform::LineUtf8(); }
 
 void LocalGotoXY(int column, int row) { Platform::LocalWrite(CursorSequence(column, row, 'H')); }
 

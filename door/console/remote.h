@@ -14,7 +14,10 @@ std::uint8_t RemoteReadKey();
 void RemoteSend(std::string_view text);
 void RemoteSendLine(std::string_view text);
 void RemoteGotoXY(int column, int row);        // ESC [ row ; column f
-void RemoteClearScreen();                      // ESC [2J
+void RemoteClearScreen();                      // ESC [2J (then ESC [H for UTF-8)
+// The caller's terminal speaks UTF-8: the line converts both ways, and
+// bytes from 128 up that come from it are characters it typed.
+bool RemoteUtf8();
 
 void LocalGotoXY(int column, int row);         // ESC [ row ; column H
 void LocalClearScreen();                       // ESC [2J ESC [H

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "door/console/caller_charset.h"
 #include "door/console/convert.h"
 #include "door/console/remote.h"
 #include "door/control/commands.h"
@@ -34,6 +35,7 @@ void DecideMode(int argc, char** argv) {
     if (refused) FatalError(kBadPortNumber);
     Door.PortNumber = static_cast<std::uint8_t>(value & 0xFF);
     if (!FossilInit()) FatalError(kFossilInitFailure);
+    ChooseCallerCharset();
     Door.CallerSecurity = info.CallerSecurity;
 }
 

@@ -305,9 +305,10 @@ std::string RowText(int row) {
 }  // namespace
 
 void DrawForm() {
-    // The caller gets the clear alone: an ANSI-BBS terminal takes its cursor
+    // The rows are drawn from the cursor's home with line ends. A code page
+    // 437 caller gets the clear alone: an ANSI-BBS terminal takes its cursor
     // home on it, and the bytes of the form are what callers' scripts and
-    // terminals have always received.
+    // terminals have always received. A UTF-8 caller is sent home as well.
     ClearBothScreens();
     for (int row = 1; row <= kRows; ++row) {
         std::string text = RowText(row);

@@ -20,6 +20,7 @@ struct FakeState {
     bool lineOpened = false;
     bool hangUpWhenIdle = true;
     int lineWrites = 0;
+    bool lineUtf8 = false;   // the queued line bytes stand for decoded characters
     int idleWaits = 0;   // waits in a row that found no input
     std::deque<std::pair<int, std::string>> lineLater;
 };
@@ -101,6 +102,9 @@ void LineWrite(std::string_view bytes) {
 }
 void LineFlush() {}
 int LineInputFd() { return -1; }
+void LineSetUtf8(bool utf8) { S().lineUtf8 = utf8; }
+bool LineUtf8() { return S().lineUtf8; }
+void LineUnread(std::string_view bytes) { S().line.insert(S().line.begin(), bytes.begin(), bytes.end()); }
 
 void WaitForInput(int, bool) {
     int& idleWaits = S().idleWaits;

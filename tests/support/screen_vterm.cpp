@@ -123,10 +123,12 @@ void ScreenSync(Screen& s, std::string_view all) {
         }
     }
     Feed(s, all.substr(from));
-    // Answers the terminal would send back (to status queries) are not the
-    // test's concern; drop them so the buffer never fills.
+    // Answers the terminal would send back (to status queries) are kept
+    // for the session to send only when the test asks for them; otherwise
+    // dropped, so the buffer never fills.
     char sink[256];
-    while (vterm_output_read(s.vt, sink, sizeof sink) > 0) {}
+    for (std::size_t n; (n = vterm_output_read(s.vt, sink, sizeof sink)) > 0;)
+        if (s.answers) s.replies.append(sink, n);
 }
 
 std::string ScreenText(const Screen& s, int column, int row, int length) {

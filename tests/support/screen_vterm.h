@@ -27,6 +27,11 @@ struct Screen {
     // The caller's terminal is an ANSI-BBS terminal: ESC [2J also takes its
     // cursor home, as ANSI.SYS does (libvterm, like xterm, leaves it).
     bool homeOnClear = false;
+    // The terminal answers what it is asked (the cursor position, ESC [6n)
+    // as a real one would; the answers wait here until the session sends
+    // them. Off, they are dropped.
+    bool answers = false;
+    std::string replies;
 
     Screen() = default;
     Screen(const Screen&) = delete;

@@ -505,13 +505,24 @@ bool StartDoor(Session& s, const Fixtures::BbsFolder& bbs, const DoorOptions& op
     spawn.utf8 = options.utf8;
     spawn.callerLine = options.callerLine;
     spawn.localInput = options.localInput;
-    return StartProgram(s, spawn, bbs.UsersPath());
+    if (!StartProgram(s, spawn, bbs.UsersPath())) return false;
+    s.line.charset = options.callerCharset;
+    s.line.homeOnClear = options.callerCharset == Charset::Cp437;
+    s.line.answers = options.callerAnswers;
+    return true;
 }
 
 void SessionPump(Session& s, int timeoutMs) {
     PtyPump(s.process, timeoutMs);
     ScreenSync(s.local, s.process.localBytes);
     ScreenSync(s.line, s.process.lineBytes);
+    // A terminal's answers go back on its side, as the terminal sends them.
+    for (Side side : {Side::Local, Side::Line}) {
+        Screen& screen = side == Side::Local ? s.local : s.line;
+        if (screen.replies.empty()) continue;
+        PtySend(s.process, side, screen.replies);
+        screen.replies.clear();
+    }
 }
 
 Screen& SessionScreen(Session& s, Side side) {

@@ -21,7 +21,8 @@
 // $NAME stands for the bytes given that name by a let step or by the test
 // (Session::names), and joins with the pieces beside it.
 // TEXT is written the same way and compared as UTF-8 with what the screen
-// shows; the caller's screen reads its bytes as code page 437, the console
+// shows; the caller's screen reads its bytes as code page 437 (as UTF-8
+// when DoorOptions::callerCharset says so), the console
 // as UTF-8 in a UTF-8 locale and as code page 437 otherwise.
 //
 //   # a comment; blank lines are ignored
@@ -106,6 +107,11 @@ struct DoorOptions {
     LocalInput localInput = LocalInput::Terminal;
     std::vector<std::pair<std::string, std::string>> env{};   // after RA, KIVRA_PORT
     std::string program{};                                     // empty: the built door
+    // The caller's terminal: an ANSI-BBS terminal of code page 437 that
+    // takes its cursor home on a clear, or a terminal of today that reads
+    // UTF-8 and leaves its cursor where it stood.
+    Charset callerCharset = Charset::Cp437;
+    bool callerAnswers = false;                                // answers ESC [6n
 };
 bool StartDoor(Session& session, const Fixtures::BbsFolder& bbs, const DoorOptions& options);
 
