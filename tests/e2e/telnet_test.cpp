@@ -2,9 +2,10 @@
 // caller to a native door: the test listens on a loopback port, the
 // system's telnet client connects from a pseudo-terminal, and the accepted
 // socket is given to the door as KIVRA_PORT=fd:N. What the client's
-// terminal shows is what the caller sees: the form in code page 437, keys
-// that work, no trace of the option talk, byte 255 of a name intact, and a
-// closed client ending the door with a lost carrier.
+// terminal shows is what the caller sees: the form in code page 437 (or, in
+// a UTF-8 terminal, in UTF-8 as KIVRA_CALLER_CHARSET asks), keys that work,
+// no trace of the option talk, byte 255 of a name intact, and a closed
+// client ending the door with a lost carrier.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -47,6 +48,11 @@ std::string TelnetClient() {
 // without a trace on the screen.
 enum class Talk { Answers, Full };
 
+// The client's terminal: an ANSI-BBS terminal that reads code page 437, or
+// a terminal window of today that reads UTF-8, leaves its cursor where it
+// stood on a clear and answers a cursor position request.
+enum class Terminal { BbsCp437, Utf8 };
+
 // The door as a telnet BBS starts it, on the socket the listener accepted.
 // Its own console (standard output and error) goes to a file; it has no
 // terminal and reads no local keys.
@@ -56,6 +62,7 @@ struct SocketDoor {
     pid_t pid = -1;
     bool exited = false;
     int exitCode = -1;
+    std::vector<std::string> env;   // added to the door's environment
     Fixtures::TempFolder logs;
 
     SocketDoor() = default;
@@ -86,19 +93,21 @@ bool Listen(SocketDoor& d) {
 }
 
 bool StartClient(Session& s, const std::string& client, const SocketDoor& d, Talk talk,
-                 const BbsFolder& bbs) {
+                 const BbsFolder& bbs, Terminal terminal) {
     std::string port = std::to_string(d.port);
     E2e::SpawnOptions options{.program = client};
     if (talk == Talk::Answers)
         options.args = {"127.0.0.1", port};
     else
         options.args = {"--", "127.0.0.1", "-" + port};
-    // The client's terminal is the caller's: it reads the door's bytes as
-    // code page 437 and, as an ANSI-BBS terminal, takes its cursor home on
-    // a clear (the client's own lines, "Trying ...", leave it further down).
-    options.utf8 = false;
+    // The client's terminal is the caller's. An ANSI-BBS terminal reads the
+    // door's bytes as code page 437 and takes its cursor home on a clear
+    // (the client's own lines, "Trying ...", leave it further down); a
+    // UTF-8 terminal does neither, and answers the door's questions.
+    options.utf8 = terminal == Terminal::Utf8;
     if (!E2e::StartProgram(s, options, bbs.UsersPath())) return false;
-    s.local.homeOnClear = true;
+    s.local.homeOnClear = terminal == Terminal::BbsCp437;
+    s.local.answers = terminal == Terminal::Utf8;
     return true;
 }
 
@@ -116,6 +125,7 @@ bool AcceptAndStartDoor(SocketDoor& d, Session& s, const BbsFolder& bbs) {
     std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "TERM=xterm",
                                     "LANG=C.UTF-8", "LC_ALL=C.UTF-8", "RA=" + bbs.Dir(),
                                     "KIVRA_PORT=fd:" + std::to_string(socketFd)};
+    env.insert(env.end(), d.env.begin(), d.env.end());
     std::vector<char*> envp;
     for (std::string& var : env) envp.push_back(var.data());
     envp.push_back(nullptr);
@@ -163,14 +173,15 @@ BbsFolder Users(std::vector<UserRecord> users) {
 
 // The client connected and the door started behind it; false (with the
 // test failed, or skipped without a client) otherwise.
-bool Connect(Session& s, SocketDoor& d, const BbsFolder& bbs, Talk talk = Talk::Answers) {
+bool Connect(Session& s, SocketDoor& d, const BbsFolder& bbs, Talk talk = Talk::Answers,
+             Terminal terminal = Terminal::BbsCp437) {
     std::string client = TelnetClient();
     if (client.empty()) return false;
     if (!Listen(d)) {
         ADD_FAILURE() << "cannot listen on a loopback port";
         return false;
     }
-    if (!StartClient(s, client, d, talk, bbs)) return false;
+    if (!StartClient(s, client, d, talk, bbs, terminal)) return false;
     if (!AcceptAndStartDoor(d, s, bbs)) {
         ADD_FAILURE() << "the telnet client did not connect\n" << E2e::SessionDump(s);
         return false;
@@ -179,6 +190,7 @@ bool Connect(Session& s, SocketDoor& d, const BbsFolder& bbs, Talk talk = Talk::
     // cleared for the next key, the sign that the door has sent the form.
     s.names["toprow"] =
         "\xDA" + std::string(45, '\xC4') + "\xC2" + std::string(31, '\xC4') + "\xBF";
+    if (terminal == Terminal::Utf8) s.names["toprow"] = E2e::Cp437TextToUtf8(s.names["toprow"]);
     s.names["prompt"] = "\x1b[20;37f\x1b[0;1;36m" + std::string(42, ' ') + "\x1b[20;37f";
     return true;
 }
@@ -242,6 +254,55 @@ TEST(TelnetDoor, FormArrivesAndKeysEditUsersBbs) {
         expect record 0 Name "ANNA LIND"
         expect records 2
     )");
+}
+
+// The README's test drive: the stock telnet client in a terminal window of
+// today. Told, or finding out by itself, that the caller's terminal reads
+// UTF-8, the door sends the form so that it stands where it belongs, and
+// takes what the caller types in UTF-8 as the code page's letters.
+TEST(TelnetDoor, Utf8TerminalGetsAReadableFormAndTypesItsLetters) {
+    SKIP_WITHOUT_CLIENT();
+    for (const char* setting : {"utf-8", "auto"}) {
+        SCOPED_TRACE(std::string("KIVRA_CALLER_CHARSET=") + setting);
+        BbsFolder bbs = Users({MakeUser({.name = "ANNA LIND", .location = "OSLO", .security = 10}),
+                               MakeUser({.name = "BO BERG", .location = "BERGEN", .security = 10})});
+        Session s;
+        SocketDoor d;
+        d.env = {std::string("KIVRA_CALLER_CHARSET=") + setting};
+        ASSERT_TRUE(Connect(s, d, bbs, Talk::Answers, Terminal::Utf8));
+        ASSERT_TRUE(RunScript(s, R"(
+            wait local $toprow
+            wait local $prompt
+            expect screen local 1 1 "┌─────"
+            expect screen local 47 1 "┬"
+            expect screen local 79 1 "┐"
+            expect screen local 1 5 "│N)ame: ANNA LIND "
+            expect screen local 47 5 "│F)lags A:"
+            expect screen local 1 6 "│L)ocation: OSLO "
+            expect screen local 28 20 "Command?"
+            expect screen local 1 21 "└"
+            expect screen local 79 21 "┘"
+        )")) << Fixtures::ReadFileBytes(d.ConsolePath());
+        // The client's own lines before the form are gone with the clear.
+        EXPECT_EQ(E2e::ScreenRow(s.local, 22), "");
+        EXPECT_EQ(E2e::ScreenRow(s.local, 25), "");
+        RunScript(s, R"(
+            local "n" "Ren\xc3\xa9\r"
+            wait local $prompt
+            expect screen local 1 5 "│N)ame: René LIND "
+            local ">"
+            wait local "BO BERG"
+            wait local $prompt
+            expect screen local 1 6 "│L)ocation: BERGEN "
+            local "q"
+        )");
+        ASSERT_TRUE(WaitDoorExit(d, s)) << E2e::SessionDump(s);
+        EXPECT_EQ(d.exitCode, 0) << Fixtures::ReadFileBytes(d.ConsolePath());
+        RunScript(s, R"(
+            expect record 0 Name "Ren\x82 LIND"
+            expect record 1 Name "BO BERG"
+        )");
+    }
 }
 
 // The telnet commands a caller can send from the client's own prompt in
