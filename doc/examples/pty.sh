@@ -9,6 +9,9 @@
 set -eu
 KIVRA_DIR=${KIVRA_DIR:-/opt/kivra}   # the installed door folder
 export RA="${RA:-/srv/ra}"           # the folder of Config.Ra
+# The caller's terminal: auto asks it at the start; utf-8 for terminals of
+# today (telnet in a terminal window); cp437 for BBS terminals only.
+export KIVRA_CALLER_CHARSET="${KIVRA_CALLER_CHARSET:-auto}"
 cd "${1:?usage: pty.sh NODE_FOLDER PTY}"
 export KIVRA_PORT="${2:?usage: pty.sh NODE_FOLDER PTY}"
 exec "$KIVRA_DIR/Kivra.exe" 1

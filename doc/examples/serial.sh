@@ -8,5 +8,8 @@
 set -eu
 KIVRA_DIR=${KIVRA_DIR:-/opt/kivra}   # the installed door folder
 export RA="${RA:-/srv/ra}"           # the folder of Config.Ra
+# The caller's terminal: cp437 for BBS terminals (SyncTERM, NetRunner);
+# utf-8 for terminals of today; auto asks the terminal at the start.
+export KIVRA_CALLER_CHARSET="${KIVRA_CALLER_CHARSET:-cp437}"
 cd "${1:?usage: serial.sh NODE_FOLDER PORT}"
 exec "$KIVRA_DIR/Kivra.exe" "${2:?usage: serial.sh NODE_FOLDER PORT}"

@@ -7,6 +7,9 @@
 set -eu
 KIVRA_DIR=${KIVRA_DIR:-/opt/kivra}   # the installed door folder
 export RA="${RA:-/srv/ra}"           # the folder of Config.Ra
+# The caller's terminal: auto asks it at the start; utf-8 for terminals of
+# today (telnet in a terminal window); cp437 for BBS terminals only.
+export KIVRA_CALLER_CHARSET="${KIVRA_CALLER_CHARSET:-auto}"
 cd "${1:?usage: stdio.sh NODE_FOLDER}"
 export KIVRA_PORT=stdio
 exec "$KIVRA_DIR/Kivra.exe" 1 2>>kivra.log

@@ -9,6 +9,9 @@
 set -eu
 KIVRA_DIR=${KIVRA_DIR:-/opt/kivra}   # the installed door folder
 export RA="${RA:-/srv/ra}"           # the folder of Config.Ra
+# The caller's terminal: auto asks it at the start; utf-8 for terminals of
+# today (telnet in a terminal window); cp437 for BBS terminals only.
+export KIVRA_CALLER_CHARSET="${KIVRA_CALLER_CHARSET:-auto}"
 cd "${1:?usage: telnet.sh NODE_FOLDER [FD]}"
 fd=${2:-0}
 if [ "$fd" = 0 ]; then
