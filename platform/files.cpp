@@ -3,6 +3,7 @@
 #include "platform/files.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -25,6 +26,7 @@ const char* OpName(IoOp op) {
         case IoOp::Seek: return "seek";
         case IoOp::Size: return "size";
         case IoOp::Close: return "close";
+        case IoOp::Rename: return "rename";
     }
     return "?";
 }
@@ -58,7 +60,7 @@ int IoErrorNumber(IoOp op, int osError) {
     switch (op) {
         case IoOp::Read: return kIoReadPastEnd;
         case IoOp::Write: return kIoShortWrite;
-        case IoOp::Open: case IoOp::Create: return 5;
+        case IoOp::Open: case IoOp::Create: case IoOp::Rename: return 5;
         default: return 6;
     }
 }
@@ -125,12 +127,6 @@ int OpenReadWriteChecked(const std::string& path) {
     return fd;
 }
 
-int CreateChecked(const std::string& path) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) FailOs(IoOp::Create, path, errno);
-    return fd;
-}
-
 std::size_t ReadSome(int fd, void* buffer, std::size_t count, const std::string& path) {
     for (;;) {
         ssize_t n = read(fd, buffer, count);
@@ -175,6 +171,76 @@ std::uint64_t FileSize(int fd, const std::string& path) {
 
 void CloseFile(int fd, const std::string& path) {
     if (close(fd) != 0 && errno != EINTR) FailOs(IoOp::Close, path, errno);
+}
+
+namespace {
+
+// The replacement being written, kept where a signal handler can reach it.
+char pendingReplacement[4096];
+volatile sig_atomic_t replacementPending = 0;
+bool replacementHookAdded = false;
+
+void RemoveReplacementAtEnd() { RemovePendingReplacement(); }
+
+// What may not be replaced: a folder, or a file marked read-only (as the
+// door run by another user could not open it for writing either).
+void RefuseUnreplaceable(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return;
+    if (S_ISDIR(st.st_mode)) FailOs(IoOp::Create, path, EISDIR);
+    if (S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        FailOs(IoOp::Create, path, EACCES);
+}
+
+// The old file's permissions and, where allowed, its owner: a report a
+// sysop keeps private stays private. A link's target lends nothing.
+void TakeOverAttributes(int fd, const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+        // Only root may give a file away; the permissions still carry over.
+    }
+    fchmod(fd, st.st_mode & 07777);
+}
+
+}  // namespace
+
+void RemovePendingReplacement() {
+    if (!replacementPending) return;
+    replacementPending = 0;
+    unlink(pendingReplacement);
+}
+
+int CreateReplacementChecked(const std::string& path, std::string& newPath) {
+    RefuseUnreplaceable(path);
+    std::size_t slash = path.find_last_of('/');
+    std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string base = dir + "." + name + "." + std::to_string(getpid()) + ".";
+    for (int attempt = 0;; ++attempt) {
+        newPath = base + std::to_string(attempt);
+        if (newPath.size() >= sizeof pendingReplacement) FailOs(IoOp::Create, path, ENAMETOOLONG);
+        int fd = open(newPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno == EEXIST && attempt < 100) continue;
+        if (fd < 0) FailOs(IoOp::Create, path, errno);
+        std::memcpy(pendingReplacement, newPath.c_str(), newPath.size() + 1);
+        replacementPending = 1;
+        if (!replacementHookAdded) {
+            AddCleanupHook(RemoveReplacementAtEnd);
+            replacementHookAdded = true;
+        }
+        TakeOverAttributes(fd, path);
+        return fd;
+    }
+}
+
+void PutReplacementInPlaceChecked(int fd, const std::string& newPath, const std::string& path) {
+    // On the disk before its name is: after a crash the old file or the
+    // whole new one, never an empty file under the old name.
+    if (fsync(fd) != 0) FailOs(IoOp::Write, path, errno);
+    CloseFile(fd, path);
+    if (rename(newPath.c_str(), path.c_str()) != 0) FailOs(IoOp::Rename, path, errno);
+    replacementPending = 0;
 }
 
 std::string GetEnvironment(const char* name) {

@@ -17,7 +17,7 @@ namespace Platform {
 inline constexpr int kIoReadPastEnd = 100;
 inline constexpr int kIoShortWrite = 101;
 
-enum class IoOp { Open, Create, Read, Write, Seek, Size, Close };
+enum class IoOp { Open, Create, Read, Write, Seek, Size, Close, Rename };
 
 // The fixed mapping of an OS error (errno) to a run-time error number.
 int IoErrorNumber(IoOp op, int osError);
@@ -41,7 +41,6 @@ bool HasNoWritePermission(int fd);
 
 // Checked operations: any failure ends the program (RuntimeIoError).
 int OpenReadWriteChecked(const std::string& path);
-int CreateChecked(const std::string& path);   // create or truncate
 void ReadExact(int fd, void* buffer, std::size_t count, const std::string& path);
 // Reads up to count bytes; gives how many were read (0 at the end).
 std::size_t ReadSome(int fd, void* buffer, std::size_t count, const std::string& path);
@@ -49,6 +48,18 @@ void WriteAll(int fd, const void* data, std::size_t count, const std::string& pa
 void SeekTo(int fd, std::uint64_t offset, const std::string& path);
 std::uint64_t FileSize(int fd, const std::string& path);
 void CloseFile(int fd, const std::string& path);
+
+// A file that replaces another only once it is complete: created new beside
+// path under a name of its own (never through a link), written, then put in
+// path's place. A reader never sees half of it, a failed write leaves the
+// old file whole, and a link named path is replaced, never followed. The
+// new file takes the old one's permissions. What is not yet in place is
+// removed at any end of the program. Failures are reported under path's
+// name, and a read-only file or a folder at path is not replaced (5).
+int CreateReplacementChecked(const std::string& path, std::string& newPath);
+void PutReplacementInPlaceChecked(int fd, const std::string& newPath, const std::string& path);
+// Removes the replacement not yet in place; safe in a signal handler.
+void RemovePendingReplacement();
 
 std::string GetEnvironment(const char* name);   // empty when unset
 

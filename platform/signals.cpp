@@ -6,6 +6,7 @@
 #include <csignal>
 #include <unistd.h>
 
+#include "platform/files.h"
 #include "platform/terminal.h"
 
 namespace Platform {
@@ -32,6 +33,7 @@ void OnHangup(int) { hangup = 1; }
 
 void OnEnd(int signal) {
     RestoreAll();
+    RemovePendingReplacement();
     _exit(128 + signal);
 }
 
@@ -67,6 +69,10 @@ void SignalsInstall() {
     // A caller's socket or pipe that closed is a lost carrier seen by the
     // write (EPIPE), not a death of the door.
     Handle(SIGPIPE, SIG_IGN);
+    // A file-size limit on the node is a full disk to the door: the write
+    // fails and is reported with its number, instead of the door being
+    // killed half-way through it.
+    Handle(SIGXFSZ, SIG_IGN);
 }
 
 void SignalsKeepTerminal(int fd, const termios& saved, const termios& raw) {

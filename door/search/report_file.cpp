@@ -22,7 +22,7 @@ ReportFile CreateReportFile(const std::string& name) {
     // An older report spelled REPORT.TXT is the same file to a sysop used to
     // DOS names: it is replaced, not left beside the new one.
     file.path = Platform::ResolveCaseInsensitive(name);
-    file.fd = Platform::CreateChecked(file.path);
+    file.fd = Platform::CreateReplacementChecked(file.path, file.newPath);
     return file;
 }
 
@@ -33,6 +33,6 @@ void PutReportText(ReportFile& file, std::string_view text) {
 
 void CloseReportFile(ReportFile& file) {
     Flush(file);
-    Platform::CloseFile(file.fd, file.path);
+    Platform::PutReplacementInPlaceChecked(file.fd, file.newPath, file.path);
     file.fd = -1;
 }

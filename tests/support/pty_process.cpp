@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -181,7 +182,12 @@ bool PtySpawn(PtyProcess& p, const SpawnOptions& options, std::string& error) {
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
         int failed = 0;
-        if (!options.workDir.empty() && chdir(options.workDir.c_str()) != 0) failed = errno;
+        if (options.fileSizeLimit != 0) {
+            rlimit limit{};
+            limit.rlim_cur = limit.rlim_max = options.fileSizeLimit;
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) failed = errno;
+        }
+        if (!failed && !options.workDir.empty() && chdir(options.workDir.c_str()) != 0) failed = errno;
         if (!failed) {
             execve(options.program.c_str(), argv.data(), envp.data());
             failed = errno;

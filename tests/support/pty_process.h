@@ -35,6 +35,9 @@ struct SpawnOptions {
     LocalInput localInput = LocalInput::Terminal;
     int columns = 80;
     int rows = 25;
+    // A file-size limit (RLIMIT_FSIZE) in bytes for the program: its writes
+    // past that offset fail as on a full disk. 0: none.
+    unsigned long fileSizeLimit = 0;
 };
 
 struct PtyProcess {

@@ -505,6 +505,7 @@ bool StartDoor(Session& s, const Fixtures::BbsFolder& bbs, const DoorOptions& op
     spawn.utf8 = options.utf8;
     spawn.callerLine = options.callerLine;
     spawn.localInput = options.localInput;
+    spawn.fileSizeLimit = options.fileSizeLimit;
     if (!StartProgram(s, spawn, bbs.UsersPath())) return false;
     s.line.charset = options.callerCharset;
     s.line.homeOnClear = options.callerCharset == Charset::Cp437;

@@ -112,6 +112,7 @@ struct DoorOptions {
     // UTF-8 and leaves its cursor where it stood.
     Charset callerCharset = Charset::Cp437;
     bool callerAnswers = false;                                // answers ESC [6n
+    unsigned long fileSizeLimit = 0;                           // SpawnOptions::fileSizeLimit
 };
 bool StartDoor(Session& session, const Fixtures::BbsFolder& bbs, const DoorOptions& options);
 
