@@ -145,25 +145,24 @@ TEST(DoorReport, TheCurrentUserOnceAndLast) {
                   "2 users written to REPORT.TXT.");
 }
 
-// Report.txt a folder, or a link to a full disk: the run ends with the
-// run-time I/O error, and the records are as they were.
+// Report.txt a folder, or a full disk (a file-size limit just above the
+// write-back of record 0): the run ends with the run-time I/O error, and
+// the records are as they were.
 TEST(DoorReport, AnUnwritableReportEndsWithItsIoError) {
     struct Case {
         const char* what;
         bool directory;
+        unsigned long fileSizeLimit;
         int code;
-    } cases[] = {{"a folder named Report.txt", true, 5}, {"a link to a full disk", false, 101}};
+    } cases[] = {{"a folder named Report.txt", true, 0, 5}, {"a full disk", false, 160, 101}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         BbsFolder bbs = Users();
         if (c.directory) {
             ASSERT_EQ(::mkdir(bbs.Path("Report.txt").c_str(), 0755), 0);
-        } else {
-            if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
-            ASSERT_EQ(::symlink("/dev/full", bbs.Path("Report.txt").c_str()), 0);
         }
         E2e::Session s;
-        ASSERT_TRUE(DoorE2e::StartRemote(s, bbs));
+        ASSERT_TRUE(DoorE2e::StartRemote(s, bbs, {.args = {"1"}, .fileSizeLimit = c.fileSizeLimit}));
         RunScript(s, std::string("wait line $prompt\n") + kReportKeys + R"(
             expect exit )" + std::to_string(c.code) + R"(
             expect local "Runtime error )" + std::to_string(c.code) + R"("
