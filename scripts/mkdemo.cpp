@@ -1,12 +1,17 @@
-// Writes the demo BBS: Config.Ra, a Users.Bbs of a dozen varied users, a
-// macro file and an info file, and a copy of the door whose configuration
-// block names those two files (patched at the same offsets setup writes).
-//   kivra_mkdemo DOOR_EXE FOLDER
+// kivra-demo: writes a demo BBS into a new or empty folder: Config.Ra, a
+// Users.Bbs of a dozen varied users, a macro file and an info file, and a
+// copy of the door that names those two files (patched at the offsets setup
+// writes). The door copied is the Kivra.exe beside this program, so the
+// demo shows the colours setup gave the sysop's own door.
+//   kivra-demo FOLDER
+// It never writes into a folder that holds anything: a demo written over a
+// BBS would replace its Users.Bbs.
 #include <cstdio>
-#include <sys/stat.h>
 #include <string>
+#include <vector>
 
 #include "common/config_layout.h"
+#include "scripts/tool_files.h"
 #include "tests/support/fixtures.h"
 
 namespace {
@@ -83,27 +88,77 @@ const char kInfo[] =
     "* Sysop\r\n"
     "That is me.\r\n";
 
+const char kTool[] = "kivra-demo";
+
+// The two files the demo's door names: each path must fit the settings.
+const char kInfoName[] = "knownus.bbs";
+const char kMacroName[] = "macros.bbs";
+
 void PatchPath(std::string& exe, std::size_t offset, const std::string& path) {
     std::string field = path;
     field.resize(ConfigLayout::kPathWritten, ' ');
     exe.replace(offset, field.size(), field);
 }
 
+// A door holds the configuration block at its offset, each field with its
+// length byte.
+bool IsDoor(const std::string& exe) {
+    if (exe.size() < ConfigLayout::kFileOffset + ConfigLayout::kSize) return false;
+    for (const ConfigLayout::Field& field : ConfigLayout::kFields)
+        if (static_cast<unsigned char>(exe[ConfigLayout::FileOffsetOf(field.blockOffset)]) !=
+            field.length)
+            return false;
+    return true;
+}
+
+std::string UsersBbsBytes() {
+    std::string bytes;
+    for (const UserRecord& user : DemoUsers()) bytes += Fixtures::RecordBytes(user);
+    return bytes;
+}
+
+bool WriteDemo(const std::string& dir, std::string door) {
+    PatchPath(door, ConfigLayout::InfoPathOffset(), dir + "/" + kInfoName);
+    PatchPath(door, ConfigLayout::MacroPathOffset(), dir + "/" + kMacroName);
+    return ToolFiles::CreateFile(kTool, dir + "/Config.Ra",
+                                 Fixtures::ConfigRaBytes({.systemPath = dir + "/"})) &&
+           ToolFiles::CreateFile(kTool, dir + "/Users.Bbs", UsersBbsBytes()) &&
+           ToolFiles::CreateFile(kTool, dir + "/" + kMacroName, kMacros) &&
+           ToolFiles::CreateFile(kTool, dir + "/" + kInfoName, kInfo) &&
+           ToolFiles::CreateFile(kTool, dir + "/Kivra.exe", door, 0755);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: kivra_mkdemo DOOR_EXE FOLDER\n");
+    if (argc != 2 || argv[1][0] == '\0') {
+        std::fprintf(stderr, "usage: kivra-demo FOLDER\n");
         return 2;
     }
-    std::string dir = argv[2];
-    Fixtures::WriteConfigRa(dir + "/Config.Ra", {.systemPath = dir + "/"});
-    Fixtures::WriteUsersBbs(dir + "/Users.Bbs", DemoUsers());
-    Fixtures::WriteFileBytes(dir + "/macros.bbs", kMacros);
-    Fixtures::WriteFileBytes(dir + "/knownus.bbs", kInfo);
-    std::string exe = Fixtures::ReadFileBytes(argv[1]);
-    PatchPath(exe, ConfigLayout::InfoPathOffset(), dir + "/knownus.bbs");
-    PatchPath(exe, ConfigLayout::MacroPathOffset(), dir + "/macros.bbs");
-    Fixtures::WriteFileBytes(dir + "/Kivra.exe", exe);
-    return chmod((dir + "/Kivra.exe").c_str(), 0755) == 0 ? 0 : 1;
+    std::string dir = ToolFiles::AbsolutePath(argv[1]);
+    // The folder, a "/" and the longer of the two names.
+    const std::size_t longest = ConfigLayout::kPathWritten - 1 - (sizeof kInfoName - 1);
+    if (dir.size() > longest) {
+        std::fprintf(stderr, "%s: %s: too long for the door's file settings (%zu characters at most)\n",
+                     kTool, dir.c_str(), longest);
+        return 1;
+    }
+    if (!ToolFiles::MakeFolder(kTool, dir)) return 1;
+    if (!ToolFiles::FolderIsEmpty(dir)) {
+        std::fprintf(stderr, "%s: %s: not empty; the demo goes into a new or empty folder\n",
+                     kTool, dir.c_str());
+        return 1;
+    }
+    std::string doorPath = ToolFiles::OwnFolder() + "/Kivra.exe";
+    std::string door;
+    if (!ToolFiles::ReadWholeFile(kTool, doorPath, door)) return 1;
+    if (!IsDoor(door)) {
+        std::fprintf(stderr, "%s: %s: not the Kivra door\n", kTool, doorPath.c_str());
+        return 1;
+    }
+    if (!WriteDemo(dir, door)) return 1;
+    std::printf("A demo BBS is in %s. Start the door there, at the console:\n"
+                "  cd '%s' && RA=\"$PWD\" ./Kivra.exe\n",
+                dir.c_str(), dir.c_str());
+    return 0;
 }

@@ -1,9 +1,12 @@
 // The installed door folder and the sysop's documentation. `cmake --install`
 // must lay out a folder a sysop can use as it stands: the door byte for byte
-// as built (never stripped), its link, setup, the manual page, the README
-// and the wrapper scripts; a door rewritten after its build must fail the
-// install; and setup run in that folder must change what that very door
-// sends to a caller. The manual must render without a warning and list the
+// as built (never stripped), its link, setup, kivra-demo and kivra-node, the
+// manual page, the README and the wrapper scripts; into a prefix of its own
+// (/opt/kivra) as that folder, into any other (/usr/local) as lib/kivra with
+// the commands in bin and the manual where man finds it, nothing else in
+// the prefix. A door rewritten after its build must fail the install; setup
+// run in that folder must change what that very door sends to a caller; and
+// the commands must run the door in the node folder they are started in. The manual must render without a warning and list the
 // exit statuses the door really gives, and the README must show the
 // wrapper scripts as they ship.
 #include <arpa/inet.h>
@@ -17,9 +20,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -66,6 +69,12 @@ CommandResult Install(const std::string& prefix, const std::string& more = "") {
     return RunCommand("cmake --install " + Quote(BuildDir()) + " --prefix " + Quote(prefix) + more);
 }
 
+// An install staged under destDir, as a package build makes it.
+CommandResult StagedInstall(const std::string& destDir, const std::string& prefix) {
+    return RunCommand("DESTDIR=" + Quote(destDir) + " cmake --install " + Quote(BuildDir()) +
+                      " --prefix " + Quote(prefix));
+}
+
 std::vector<fs::path> ExampleScripts() {
     std::vector<fs::path> scripts;
     for (const auto& entry : fs::directory_iterator(kSourceDir + "/doc/examples"))
@@ -82,12 +91,34 @@ bool SameBytes(const std::string& a, const std::string& b) {
 
 // --- The folder -----------------------------------------------------------
 
-TEST(InstalledFolder, HoldsTheDoorItsLinkSetupTheManualTheReadmeAndTheScripts) {
-    Fixtures::TempFolder t;
-    std::string dir = t.Path("door");   // not there yet: the install makes it
-    CommandResult r = Install(dir);
-    ASSERT_EQ(r.status, 0) << r.output;
+// The names in a folder, sorted.
+std::vector<std::string> Entries(const std::string& dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
+using Names = std::vector<std::string>;
+
+// A wrapper script as installed: the folder it lies in is the KIVRA_DIR it
+// falls back on.
+std::string InstalledScript(const fs::path& script, const std::string& folder) {
+    std::string text = ReadFileBytes(script.string());
+    const std::string shipped = "${KIVRA_DIR:-/opt/kivra}";
+    std::size_t at = text.find(shipped);
+    if (at != std::string::npos) text.replace(at, shipped.size(), "${KIVRA_DIR:-" + folder + "}");
+    return text;
+}
+
+// The door folder at dir, whose scripts name it as finalDir (where it is
+// used: dir without the staging folder of a DESTDIR install).
+void ExpectDoorFolder(const std::string& dir, const std::string& finalDir) {
+    EXPECT_EQ(Entries(dir), (Names{"BENCHMARKS.md", "Kivra.exe", "README.md", "examples", "kivra",
+                                   "kivra-demo", "kivra-node", "kivra.1", "setup"}))
+        << dir;
     EXPECT_TRUE(SameBytes(dir + "/Kivra.exe", KIVRA_EXE))
         << "the installed door differs from the one built";
     EXPECT_TRUE(Executable(dir + "/Kivra.exe"));
@@ -99,8 +130,10 @@ TEST(InstalledFolder, HoldsTheDoorItsLinkSetupTheManualTheReadmeAndTheScripts) {
     EXPECT_EQ(fs::read_symlink(dir + "/kivra").string(), "Kivra.exe");
     EXPECT_TRUE(fs::equivalent(dir + "/kivra", dir + "/Kivra.exe"));
 
-    EXPECT_TRUE(Executable(dir + "/setup")) << "no runnable setup in the folder";
-    EXPECT_TRUE(SameBytes(dir + "/setup", KIVRA_SETUP_EXE));
+    for (const char* program : {"setup", "kivra-demo", "kivra-node"}) {
+        EXPECT_TRUE(Executable(dir + "/" + program)) << "no runnable " << program << " in the folder";
+        EXPECT_TRUE(SameBytes(dir + "/" + program, BuildDir() + "/" + program)) << program;
+    }
 
     EXPECT_TRUE(SameBytes(dir + "/kivra.1", kSourceDir + "/doc/kivra.1"));
     EXPECT_TRUE(SameBytes(dir + "/README.md", kSourceDir + "/README.md"));
@@ -111,19 +144,76 @@ TEST(InstalledFolder, HoldsTheDoorItsLinkSetupTheManualTheReadmeAndTheScripts) {
     ASSERT_FALSE(scripts.empty());
     for (const fs::path& script : scripts) {
         std::string installed = dir + "/examples/" + script.filename().string();
-        EXPECT_TRUE(SameBytes(installed, script.string())) << installed;
+        EXPECT_NE(ReadFileBytes(script.string()).find("${KIVRA_DIR:-/opt/kivra}"), std::string::npos)
+            << script << " no longer falls back on the door folder";
+        EXPECT_EQ(ReadFileBytes(installed), InstalledScript(script, finalDir)) << installed;
         EXPECT_TRUE(Executable(installed)) << installed;
     }
 }
 
+TEST(InstalledFolder, HoldsTheDoorItsLinkSetupTheToolsTheManualTheReadmeAndTheScripts) {
+    Fixtures::TempFolder t;
+    std::string dir = t.Path("kivra");   // not there yet: the install makes it
+    CommandResult r = Install(dir);
+    ASSERT_EQ(r.status, 0) << r.output;
+    ExpectDoorFolder(dir, dir);
+    EXPECT_EQ(Entries(t.dir), Names{"kivra"}) << "the install wrote beside its prefix";
+    // Installing again over the folder, as an upgrade does.
+    r = Install(dir + "/");
+    ASSERT_EQ(r.status, 0) << r.output;
+    ExpectDoorFolder(dir, dir);
+}
+
+// The default prefix, staged as a package build stages it: the door folder
+// in lib/kivra, the commands in bin, the manual page where man finds it,
+// and nothing else anywhere in the prefix.
+TEST(SystemInstall, DefaultPrefixKeepsTheDoorFolderInLibAndNothingLoose) {
+    Fixtures::TempFolder t;
+    CommandResult r = StagedInstall(t.dir, "/usr/local");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(Entries(t.dir), Names{"usr"});
+    const std::string prefix = t.dir + "/usr/local";
+    EXPECT_EQ(Entries(prefix), (Names{"bin", "lib", "share"}));
+    EXPECT_EQ(Entries(prefix + "/lib"), Names{"kivra"});
+    EXPECT_EQ(Entries(prefix + "/share"), Names{"man"});
+    EXPECT_EQ(Entries(prefix + "/share/man"), Names{"man1"});
+    EXPECT_EQ(Entries(prefix + "/share/man/man1"), Names{"kivra.1"});
+    EXPECT_TRUE(SameBytes(prefix + "/share/man/man1/kivra.1", kSourceDir + "/doc/kivra.1"));
+    ExpectDoorFolder(prefix + "/lib/kivra", "/usr/local/lib/kivra");
+
+    EXPECT_EQ(Entries(prefix + "/bin"), (Names{"kivra", "kivra-demo", "kivra-node", "kivra-setup"}));
+    // Links relative to bin, so that the staged tree works where unpacked.
+    for (const auto& [command, program] : std::vector<std::pair<std::string, std::string>>{
+             {"kivra", "Kivra.exe"}, {"kivra-demo", "kivra-demo"}, {"kivra-node", "kivra-node"}}) {
+        std::error_code ec;
+        EXPECT_EQ(fs::read_symlink(prefix + "/bin/" + command, ec).string(), "../lib/kivra/" + program)
+            << command;
+        EXPECT_TRUE(fs::equivalent(prefix + "/bin/" + command, prefix + "/lib/kivra/" + program, ec))
+            << command;
+    }
+    EXPECT_TRUE(Executable(prefix + "/bin/kivra-setup"));
+
+    // man finds the page by the prefix's manual path, as it does under
+    // /usr/local/share/man.
+    const std::string page = prefix + "/share/man/man1/kivra.1";
+    CommandResult man = RunCommand("man -M " + Quote(prefix + "/share/man") + " -w kivra");
+    EXPECT_EQ(man.status, 0) << man.output;
+    EXPECT_EQ(man.output, page + "\n");
+    man = RunCommand("MANPATH=" + Quote(prefix + "/share/man") + " man -w kivra");
+    EXPECT_EQ(man.output, page + "\n");
+}
+
 TEST(InstalledFolder, StripLeavesTheDoorAsBuilt) {
     Fixtures::TempFolder t;
-    CommandResult r = Install(t.dir, " --strip");
-    ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_TRUE(SameBytes(t.Path("Kivra.exe"), KIVRA_EXE)) << "--strip rewrote the door";
-    EXPECT_NE(r.output.find("Checking the configuration block: " + t.Path("Kivra.exe")),
-              std::string::npos)
-        << r.output;
+    struct Case { std::string prefix, door; };
+    for (const Case& c : {Case{t.Path("kivra"), t.Path("kivra/Kivra.exe")},
+                          Case{t.Path("usr"), t.Path("usr/lib/kivra/Kivra.exe")}}) {
+        CommandResult r = Install(c.prefix, " --strip");
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_TRUE(SameBytes(c.door, KIVRA_EXE)) << "--strip rewrote the door";
+        EXPECT_NE(r.output.find("Checking the configuration block: " + c.door), std::string::npos)
+            << r.output;
+    }
 }
 
 // A door rewritten in place keeps its time stamp the same as the build's, so
@@ -131,8 +221,8 @@ TEST(InstalledFolder, StripLeavesTheDoorAsBuilt) {
 // installed copy must still catch it.
 TEST(InstalledFolder, ADoorRewrittenAfterTheBuildFailsTheInstall) {
     Fixtures::TempFolder t;
-    ASSERT_EQ(Install(t.dir).status, 0);
-    std::string door = t.Path("Kivra.exe");
+    ASSERT_EQ(Install(t.Path("kivra")).status, 0);
+    std::string door = t.Path("kivra/Kivra.exe");
     std::string bytes = ReadFileBytes(door);
     ASSERT_GT(bytes.size(), ConfigLayout::kFileOffset + ConfigLayout::kSize);
     bytes[ConfigLayout::BoldDigitOffset(1)] = '1';
@@ -142,7 +232,7 @@ TEST(InstalledFolder, ADoorRewrittenAfterTheBuildFailsTheInstall) {
     timespec times[2] = {built.st_atim, built.st_mtim};
     ASSERT_EQ(utimensat(AT_FDCWD, door.c_str(), times, 0), 0);
 
-    CommandResult r = Install(t.dir);
+    CommandResult r = Install(t.Path("kivra"));
     EXPECT_NE(r.status, 0) << "the install accepted a rewritten door:\n" << r.output;
     EXPECT_NE(r.output.find(door + ": configuration block differs at file offset 10181"),
               std::string::npos)
@@ -235,15 +325,16 @@ int WaitExit(Child& child, int ms) {
     return -1;
 }
 
+// A door folder of its own, installed as /opt/kivra is.
 struct InstalledDoor {
     Fixtures::TempFolder folder;
-    std::string Script(const std::string& name) const {
-        return folder.dir + "/examples/" + name;
-    }
+    std::string dir = folder.Path("kivra");
+    std::string Path(const std::string& name) const { return dir + "/" + name; }
+    std::string Script(const std::string& name) const { return dir + "/examples/" + name; }
 };
 
 void InstallTo(InstalledDoor& door) {
-    CommandResult r = Install(door.folder.dir);
+    CommandResult r = Install(door.dir);
     ASSERT_EQ(r.status, 0) << r.output;
 }
 
@@ -260,7 +351,7 @@ TEST(Wrappers, StdioScriptRunsTheDoorOnPipes) {
         ASSERT_EQ(pipe(toDoor), 0);
         ASSERT_EQ(pipe(fromDoor), 0);
         Child child;
-        StartScript(child, door.Script("stdio.sh"), {bbs.Dir()}, door.folder.dir, bbs.Dir(),
+        StartScript(child, door.Script("stdio.sh"), {bbs.Dir()}, door.dir, bbs.Dir(),
                     toDoor[0], fromDoor[1]);
         close(toDoor[0]);
         close(fromDoor[1]);
@@ -312,7 +403,7 @@ TEST(Wrappers, TelnetScriptTakesTheConnectionFromStandardIO) {
         ASSERT_GE(served, 0);
         close(listener);
         Child child;
-        StartScript(child, door.Script("telnet.sh"), {bbs.Dir()}, door.folder.dir, bbs.Dir(),
+        StartScript(child, door.Script("telnet.sh"), {bbs.Dir()}, door.dir, bbs.Dir(),
                     served, served);
         close(served);
         std::string got;
@@ -342,7 +433,7 @@ TEST(Wrappers, SerialScriptPassesThePortAndKeepsTheNamedLine) {
     E2e::Session s;
     ASSERT_TRUE(E2e::StartDoor(s, bbs, {.args = {door.Script("serial.sh"), bbs.Dir(), "1"},
                                         .callerLine = true,
-                                        .env = {{"KIVRA_DIR", door.folder.dir}},
+                                        .env = {{"KIVRA_DIR", door.dir}},
                                         .program = "/bin/sh"}));
     E2e::RunScript(s, R"(
         wait line "Command?"
@@ -353,7 +444,7 @@ TEST(Wrappers, SerialScriptPassesThePortAndKeepsTheNamedLine) {
     E2e::Session noPort;
     ASSERT_TRUE(E2e::StartDoor(noPort, bbs, {.args = {door.Script("serial.sh"), bbs.Dir()},
                                              .callerLine = true,
-                                             .env = {{"KIVRA_DIR", door.folder.dir}},
+                                             .env = {{"KIVRA_DIR", door.dir}},
                                              .program = "/bin/sh"}));
     E2e::RunScript(noPort, R"(
         expect local "usage: serial.sh NODE_FOLDER PORT"
@@ -383,8 +474,8 @@ TEST(InstalledFolder, SetupRunThereChangesWhatThatDoorSends) {
     Fixtures::WriteFileBytes(macros, "MACRONAME Validate\r\nSECURITY 77\r\n");
 
     E2e::Session setup;
-    ASSERT_TRUE(E2e::StartProgram(setup, {.program = door.folder.dir + "/setup",
-                                          .workDir = door.folder.dir}));
+    ASSERT_TRUE(E2e::StartProgram(setup, {.program = door.dir + "/setup",
+                                          .workDir = door.dir}));
     setup.names["macros"] = macros;
     ASSERT_TRUE(E2e::RunScript(setup, R"script(
         timeout 12000
@@ -403,7 +494,7 @@ TEST(InstalledFolder, SetupRunThereChangesWhatThatDoorSends) {
         expect exit 0
     )script"));
 
-    std::string block = BlockOf(door.folder.Path("Kivra.exe"));
+    std::string block = BlockOf(door.Path("Kivra.exe"));
     ASSERT_EQ(block.size(), ConfigLayout::kSize);
     EXPECT_EQ(block.substr(0, 40), "\x09\x1b[0;1;37m"
                                    "\x09\x1b[0;0;32m"
@@ -418,7 +509,7 @@ TEST(InstalledFolder, SetupRunThereChangesWhatThatDoorSends) {
 
     E2e::Session s;
     ASSERT_TRUE(E2e::StartDoor(s, bbs, {.args = {"1"}, .callerLine = true,
-                                        .program = door.folder.dir + "/kivra"}));
+                                        .program = door.dir + "/kivra"}));
     E2e::RunScript(s, R"(
         let border "\e[0;1;37m"
         let text "\e[0;0;32m"
@@ -447,6 +538,103 @@ TEST(InstalledFolder, SetupRunThereChangesWhatThatDoorSends) {
     for (const char* shipped : {"\x1b[0;0;31m", "\x1b[0;1;36m", "\x1b[0;1;33m", "\x1b[0;1;32m"})
         EXPECT_EQ(s.process.lineBytes.find(shipped), std::string::npos)
             << "the caller still received the shipped colour " << E2e::EscapeBytes(shipped);
+}
+
+// --- The commands of a system-wide install --------------------------------
+
+// Installed into a prefix of the system's kind (a temporary /usr), so that
+// the paths the install writes into the scripts are the ones used.
+struct SystemDoor {
+    Fixtures::TempFolder folder;
+    std::string prefix = folder.Path("usr");
+    std::string Bin(const std::string& command) const { return prefix + "/bin/" + command; }
+    std::string Door(const std::string& name) const { return prefix + "/lib/kivra/" + name; }
+};
+
+void InstallTo(SystemDoor& door) {
+    CommandResult r = Install(door.prefix);
+    ASSERT_EQ(r.status, 0) << r.output;
+}
+
+// A BBS runs the door in the caller's node folder, RA naming the BBS: the
+// door must take the caller from that folder's ExitInfo.Bbs (here made by
+// kivra-node) and the users from the BBS (here written by kivra-demo),
+// whether started as bin/kivra or by a wrapper script that falls back on
+// the installed door.
+TEST(SystemInstall, CommandsRunTheDoorInTheNodeFolderTheyAreStartedIn) {
+    SystemDoor door;
+    ASSERT_NO_FATAL_FAILURE(InstallTo(door));
+    Fixtures::TempFolder t;
+    const std::string bbs = t.Path("bbs"), node = t.Path("node1");
+    CommandResult r = RunCommand(Quote(door.Bin("kivra-demo")) + " " + Quote(bbs));
+    ASSERT_EQ(r.status, 0) << r.output;
+    r = RunCommand(Quote(door.Bin("kivra-node")) + " " + Quote(node) + " 100");
+    ASSERT_EQ(r.status, 0) << r.output;
+
+    struct Case {
+        const char* how;
+        std::string program;
+        std::vector<std::string> args;
+        std::string workDir;
+    };
+    const Case cases[] = {
+        {"bin/kivra", door.Bin("kivra"), {"1"}, node},
+        {"the serial wrapper", "/bin/sh", {door.Door("examples/serial.sh"), node, "1"}, t.dir},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        E2e::Session s;
+        // The environment has no KIVRA_DIR: the wrapper finds the door by
+        // the folder it was installed in.
+        ASSERT_TRUE(E2e::StartProgram(s, {.program = c.program, .args = c.args,
+                                          .workDir = c.workDir, .env = {{"RA", bbs}},
+                                          .callerLine = true},
+                                      bbs + "/Users.Bbs"));
+        // The demo's first user is the sysop at 65000: a caller of level
+        // 100 starts at John Smith.
+        E2e::RunScript(s, R"(
+            wait screen line 9 5 "John Smith"
+            line "q"
+            expect exit 0
+            expect users unchanged
+        )");
+        EXPECT_EQ(s.process.lineBytes.find("Sysop"), std::string::npos);
+    }
+}
+
+// kivra-setup runs setup in the door folder, wherever it is started: the
+// installed door gets the answers, a Kivra.exe in the current folder none.
+TEST(SystemInstall, KivraSetupPatchesTheInstalledDoor) {
+    SystemDoor door;
+    ASSERT_NO_FATAL_FAILURE(InstallTo(door));
+    Fixtures::TempFolder elsewhere;
+    const std::string decoy = elsewhere.Path("Kivra.exe");
+    Fixtures::WriteFileBytes(decoy, ReadFileBytes(KIVRA_EXE));
+    E2e::Session setup;
+    ASSERT_TRUE(E2e::StartProgram(setup, {.program = door.Bin("kivra-setup"),
+                                          .workDir = elsewhere.dir}));
+    ASSERT_TRUE(E2e::RunScript(setup, R"script(
+        timeout 12000
+        expect row local 1 "Border Color."
+        local "14"
+        expect row local 1 "Text Color."
+        local "2\r"
+        expect row local 1 "Value Color."
+        local "12"
+        expect row local 1 "Command color."
+        local "4\r"
+        expect row local 1 "What is the file with additional infomation? (ENTER for none)"
+        local "/srv/ra/info.txt\r"
+        expect row local 1 "What is the file with macro's? (ENTER for none)"
+        local "\r"
+        expect exit 0
+    )script"));
+    std::string block = BlockOf(door.Door("Kivra.exe"));
+    ASSERT_EQ(block.size(), ConfigLayout::kSize);
+    EXPECT_EQ(block.substr(0, 10), "\x09\x1b[0;1;37m");
+    EXPECT_EQ(block.substr(41, 16), "/srv/ra/info.txt");
+    EXPECT_EQ(BlockOf(decoy), std::string(ConfigLayout::kShippedBlock, ConfigLayout::kSize))
+        << "kivra-setup patched the Kivra.exe of the folder it was started in";
 }
 
 // --- The manual -------------------------------------------------------------
