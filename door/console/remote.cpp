@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "door/console/caller_charset.h"
 #include "door/state/door_state.h"
 #include "door/state/fatal.h"
 #include "platform/line.h"
@@ -24,7 +25,9 @@ bool CarrierPresent() {
     return Platform::LineCarrier() && !Platform::HangupReceived();
 }
 
-bool RemoteKeyReady() { return !Door.LocalMode && Platform::LineByteReady(); }
+bool RemoteKeyReady() {
+    return !Door.LocalMode && !CallerInputHeld() && Platform::LineByteReady();
+}
 
 // Waits for the next byte from the caller. The wait tests the carrier like
 // every other wait: a caller who hangs up just after a "[" ends the run.

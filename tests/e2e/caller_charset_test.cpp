@@ -295,4 +295,41 @@ TEST(CallerCharset, KeysTypedDuringTheProbeAreKept) {
     )");
 }
 
+// A terminal that answers after the door stopped waiting: its answer,
+// whole or in pieces, must not become keys (a digit after "[" would toggle
+// one of the user's switches, the "R" start a report).
+TEST(CallerCharset, AnAnswerAfterTheWaitIsNoKey) {
+    const char* const answers[] = {
+        "line \"\\e[4;3R\"\n",
+        "line \"\\e[1\"\nsleep 100\nline \"2;3R\"\n",
+        "line \">\" \"\\e[12;\"\nsleep 100\nline \"3R\"\n",
+    };
+    for (const char* answer : answers) {
+        SCOPED_TRACE(answer);
+        BbsFolder bbs = TwoUsers();
+        E2e::Session s;
+        s.names["probe"] = kProbe;
+        ASSERT_TRUE(DoorE2e::StartRemote(s, bbs, Caller("auto", Charset::Cp437)));
+        ASSERT_TRUE(RunScript(s, R"(
+            expect line next $probe
+            wait line $prompt
+            mark line
+        )"));
+        ASSERT_TRUE(RunScript(s, answer));
+        // A switch toggled would be written back by "q"; a key taken would
+        // be echoed right after a prompt, where the door's next bytes are
+        // always the echo of the key it read.
+        RunScript(s, R"(
+            sleep 200
+            line "q"
+            expect exit 0
+            expect users unchanged
+        )");
+        std::string after = s.process.lineBytes.substr(s.lineMark);
+        for (const char* key : {"\x1b", "R", ";", "1", "2", "3"})
+            EXPECT_EQ(after.find(s.names["prompt"] + key), std::string::npos)
+                << "echoed " << E2e::EscapeBytes(key) << ": " << E2e::EscapeBytes(after);
+    }
+}
+
 }  // namespace
