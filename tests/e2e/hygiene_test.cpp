@@ -164,11 +164,20 @@ void ExpectTerminalUntouched(const std::string& bytes, bool utf8) {
     vterm_free(vt);
 }
 
-void CallerSendsEverything(bool utf8) {
+// A caller on a UTF-8 terminal (KIVRA_CALLER_CHARSET=utf-8) sends the same,
+// and what UTF-8 makes of it: the code page's characters, C1 controls.
+void CallerSendsEverything(bool utf8, bool utf8Caller = false) {
     SCOPED_TRACE(utf8 ? "UTF-8 locale" : "C locale");
+    SCOPED_TRACE(utf8Caller ? "UTF-8 caller" : "code page 437 caller");
     FaultsE2e::Bbs bbs;
     E2e::Session s;
-    ASSERT_TRUE(DoorE2e::StartRemote(s, bbs.folder, {.args = {"1"}, .utf8 = utf8, .program = bbs.door}));
+    ASSERT_TRUE(DoorE2e::StartRemote(
+        s, bbs.folder,
+        {.args = {"1"},
+         .utf8 = utf8,
+         .env = {{"KIVRA_CALLER_CHARSET", utf8Caller ? "utf-8" : "cp437"}},
+         .program = bbs.door,
+         .callerCharset = utf8Caller ? E2e::Charset::Utf8 : E2e::Charset::Cp437}));
     ASSERT_TRUE(E2e::RunScript(s, "expect line $prompt\nexpect local $localprompt\n"));
     termios raw;
     ASSERT_TRUE(E2e::PtyLocalSettings(s.process, raw));
@@ -178,7 +187,7 @@ void CallerSendsEverything(bool utf8) {
     const std::string commands = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz012345678<>.,$%@*?[";
     const std::string printable = AllBytesExcept("").substr(32, 95);
     const std::string notTypable = AllBytesExcept("\r[" + printable);
-    const std::vector<std::pair<std::string, std::string>> steps = {
+    std::vector<std::pair<std::string, std::string>> steps = {
         {"the command prompt", AllBytesExcept(commands)},
         {"the flag-set letter", "f" + AllBytesExcept("ABCDabcd[") + "a--------"},
         {"a search question", "$s1\r" + AllBytesExcept("<=>[") + Joined(kSequences, "<=>") + ">q"},
@@ -188,6 +197,10 @@ void CallerSendsEverything(bool utf8) {
         {"the macro name", "m" + notTypable + "\r"},
         {"the info file's key wait", "x" + notTypable + " "},
     };
+    if (utf8Caller)
+        steps.push_back({"the name editor, in UTF-8",
+                         "n\xc3\xa9\xe2\x95\x90\xe2\x96\x88\xc3\xbf\xc2\xa0"
+                         "\xc2\x9b?1049h\xc2\x9d" "0;T\x07\xc2\x85\xe2\x80\xa8\r"});
     for (const auto& [where, sent] : steps) {
         SCOPED_TRACE(where);
         s.names["sent"] = sent;
@@ -210,5 +223,9 @@ void CallerSendsEverything(bool utf8) {
 
 TEST(Hygiene, NothingTheCallerSendsActsOnTheConsoleInAUtf8Locale) { CallerSendsEverything(true); }
 TEST(Hygiene, NothingTheCallerSendsActsOnTheConsoleInTheCLocale) { CallerSendsEverything(false); }
+TEST(Hygiene, NothingAUtf8CallerSendsActsOnTheConsole) {
+    CallerSendsEverything(true, true);
+    CallerSendsEverything(false, true);
+}
 
 }  // namespace
