@@ -332,4 +332,31 @@ TEST(CallerCharset, AnAnswerAfterTheWaitIsNoKey) {
     }
 }
 
+// A BBS that bridges the caller to standard I/O: the same conversion on that
+// line, chosen or found out.
+TEST(CallerCharset, StandardIoLineCarriesUtf8) {
+    for (const char* setting : {"utf-8", "auto"}) {
+        SCOPED_TRACE(setting);
+        BbsFolder bbs = TwoUsers();
+        E2e::Session s;
+        DoorE2e::NameDoorBytes(s);
+        ASSERT_TRUE(E2e::StartDoor(
+            s, bbs, {.args = {"1"}, .env = {{"KIVRA_PORT", "stdio"}, {"KIVRA_CALLER_CHARSET", setting}}}));
+        // Standard I/O is the caller's terminal here, and it answers.
+        s.local.answers = true;
+        RunScript(s, R"(
+            wait local $prompt
+            expect screen local 1 1 "┌─────"
+            expect screen local 79 21 "┘"
+            expect screen local 1 5 "│N)ame: ANNA LIND "
+            local "l" "Z\xc3\xbcrich\r"
+            wait local $prompt
+            expect screen local 1 6 "│L)ocation: Zürich "
+            local "q"
+            expect exit 0
+            expect record 0 Location "Z\x81rich"
+        )");
+    }
+}
+
 }  // namespace
