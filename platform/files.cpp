@@ -163,6 +163,52 @@ void SeekTo(int fd, std::uint64_t offset, const std::string& path) {
     if (lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) FailOs(IoOp::Seek, path, errno);
 }
 
+void ReadExactAt(int fd, void* buffer, std::size_t count, std::uint64_t offset,
+                 const std::string& path) {
+    auto* p = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        ssize_t n = pread(fd, p + done, count - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) FailOs(IoOp::Read, path, errno);
+        if (n == 0)
+            RuntimeIoError(kIoReadPastEnd, IoOp::Read, path, "read past the end of the file");
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void WriteAllAt(int fd, const void* data, std::size_t count, std::uint64_t offset,
+                const std::string& path) {
+    const auto* p = static_cast<const char*>(data);
+    std::size_t done = 0;
+    while (done < count) {
+        ssize_t n = pwrite(fd, p + done, count - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) FailOs(IoOp::Write, path, errno);
+        if (n == 0) RuntimeIoError(kIoShortWrite, IoOp::Write, path, "short write");
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void AppendWholeOrCutBack(int fd, const void* data, std::size_t count, std::uint64_t offset,
+                          std::uint64_t sizeBefore, const std::string& path) {
+    const auto* p = static_cast<const char*>(data);
+    std::size_t done = 0;
+    while (done < count) {
+        ssize_t n = pwrite(fd, p + done, count - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        // SIGXFSZ is ignored (platform/signals.cpp), so a file-size limit
+        // arrives here as EFBIG like a full disk does as ENOSPC.
+        const int error = n < 0 ? errno : ENOSPC;
+        while (ftruncate(fd, static_cast<off_t>(sizeBefore)) != 0 && errno == EINTR) {}
+        RuntimeIoError(kIoShortWrite, IoOp::Write, path, std::strerror(error));
+    }
+}
+
 std::uint64_t FileSize(int fd, const std::string& path) {
     struct stat st;
     if (fstat(fd, &st) != 0) FailOs(IoOp::Size, path, errno);

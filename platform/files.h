@@ -46,6 +46,16 @@ void ReadExact(int fd, void* buffer, std::size_t count, const std::string& path)
 std::size_t ReadSome(int fd, void* buffer, std::size_t count, const std::string& path);
 void WriteAll(int fd, const void* data, std::size_t count, const std::string& path);
 void SeekTo(int fd, std::uint64_t offset, const std::string& path);
+// At an absolute offset, leaving the file position alone.
+void ReadExactAt(int fd, void* buffer, std::size_t count, std::uint64_t offset,
+                 const std::string& path);
+void WriteAllAt(int fd, const void* data, std::size_t count, std::uint64_t offset,
+                const std::string& path);
+// Writes count bytes at offset, the end of the file; a short write (disk
+// full, quota, file-size limit) cuts the file back to sizeBefore, so no
+// part of the bytes stays, and then ends the program with error 101.
+void AppendWholeOrCutBack(int fd, const void* data, std::size_t count, std::uint64_t offset,
+                          std::uint64_t sizeBefore, const std::string& path);
 std::uint64_t FileSize(int fd, const std::string& path);
 void CloseFile(int fd, const std::string& path);
 

@@ -1,7 +1,8 @@
 // The signals that end the door, or tell it of a hang-up. SIGTERM, SIGINT
 // and SIGQUIT restore the terminals kept here and end the program with
 // 128 + n; SIGHUP is a lost carrier, noticed by the waits outside signal
-// context; SIGTSTP gives the terminal back while the door is stopped.
+// context; SIGTSTP gives the terminal back while the door is stopped;
+// SIGXFSZ is ignored, so a file-size limit is a short write the door reports.
 #pragma once
 
 #include <termios.h>

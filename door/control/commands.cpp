@@ -13,7 +13,7 @@
 #include "door/search/matching.h"
 #include "door/search/report.h"
 #include "door/userfile/navigation.h"
-#include "door/userfile/user_file.h"
+#include "door/userfile/write_back.h"
 #include "platform/process.h"
 
 namespace {
@@ -80,12 +80,16 @@ const Command kCommands[] = {
 
     // Door control.
     {'*', ShowFunctionNotice},
-    {'Q', SaveAndQuit},
+    {'Q', [] {
+         if (SaveAndQuit()) Platform::ExitProgram(0);
+     }},
 };
 
 }  // namespace
 
 void DispatchCommand(std::uint8_t key) {
+    Door.CommandKey = key;
+    ++Door.CommandCount;
     for (const Command& c : kCommands)
         if (c.key == key) {
             c.run();
@@ -98,13 +102,13 @@ void RunCommandLoop() {
         std::uint8_t key = GetCommandKey(true);
         if (key == 0) continue;
         DispatchCommand(key);
-        if (key == 'Q') Platform::ExitProgram(0);
     }
 }
 
-void SaveAndQuit() {
-    if (!WriteUser(Door.CurrentUser, Door.CurrentRecordNumber)) FatalError(kUsersBbsNotFound);
+bool SaveAndQuit() {
+    if (!WriteBackOrRefuse(Door.CurrentUser, Door.CurrentRecordNumber)) return false;
     ClearBothScreens();
+    return true;
 }
 
 void ShowFunctionNotice() {

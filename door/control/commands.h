@@ -5,5 +5,8 @@
 
 void RunCommandLoop();
 void DispatchCommand(std::uint8_t key);
-void SaveAndQuit();
+// Q's work before the end: the record on the form written back, both
+// screens cleared. False when the write-back was refused (row 22 says why):
+// the door then goes on.
+bool SaveAndQuit();
 void ShowFunctionNotice();

@@ -14,6 +14,7 @@
 #include "door/state/fatal.h"
 #include "door/userfile/user_file.h"
 #include "door/userfile/user_scan.h"
+#include "door/userfile/write_back.h"
 
 namespace {
 
@@ -44,12 +45,14 @@ bool ScanOnePass(const std::function<bool()>& visit) {
         Door.CurrentRecordNumber = n;
     }
     EndUserScan();
+    CountUsers();
     return ended;
 }
 
-void WriteBackAndClearMessage() {
-    if (!WriteUser(Door.CurrentUser, Door.CurrentRecordNumber)) FatalError(kUsersBbsNotFound);
+bool WriteBackAndClearMessage() {
+    if (!WriteBackOrRefuse(Door.CurrentUser, Door.CurrentRecordNumber)) return false;
     ClearMessageLine();
+    return true;
 }
 
 void RestoreCommandLine() {

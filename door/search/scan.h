@@ -9,12 +9,15 @@
 // each record the caller may see, the starting record last. The pass ends
 // after one full round of the file, or at once when visit gives true; it
 // gives whether visit ended it. After a full round CurrentUser is the
-// starting record as read back from the file.
+// starting record as read back from the file. The count of users is taken
+// anew at the end.
 bool ScanOnePass(const std::function<bool()>& visit);
 
-// Writes CurrentUser back at CurrentRecordNumber (fatal error 4 when that
-// fails) and clears the message line: how every scanning command starts.
-void WriteBackAndClearMessage();
+// Writes CurrentUser back at CurrentRecordNumber (fatal error 4 when the
+// file is not found) and clears the message line: how every scanning
+// command starts. False when the write-back was refused (the message line
+// says why): the command is then not carried out.
+bool WriteBackAndClearMessage();
 
 // The command line as the command loop leaves it: TextColour, "Command?" and
 // blanks over the rest of the prompt area.

@@ -31,7 +31,7 @@ void ScanAndShow(bool scan) {
 }  // namespace
 
 void StartSearch() {
-    WriteBackAndClearMessage();
+    if (!WriteBackAndClearMessage()) return;
     EnterItems(SearchCriteria, EntryMode::Search);
     ScanAndShow(SearchCriteria.Count > 0);
     RestoreCommandLine();
@@ -39,6 +39,6 @@ void StartSearch() {
 
 // With no items every user matches, so "%" then steps like ">".
 void FindNext() {
-    WriteBackAndClearMessage();
+    if (!WriteBackAndClearMessage()) return;
     ScanAndShow(true);
 }

@@ -26,6 +26,11 @@ struct DoorState {
 
     // Set by InputText when it ended because the carrier dropped.
     bool InputCarrierLost = false;
+
+    // The command key being carried out, and how many have been dispatched:
+    // what tells "the same key again, right after" from any other.
+    std::uint8_t CommandKey = 0;
+    std::uint32_t CommandCount = 0;
 };
 
 extern DoorState Door;

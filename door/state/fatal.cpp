@@ -19,6 +19,9 @@ std::string FatalMessage(std::uint8_t code) {
         case kFossilInitFailure: return "Fossil init failure";
         case kUsersBbsNotFound: return "Users.Bbs Not found in path pointed to by Config.Ra";
         case kConfigRaNotFound: return ConfigRaPath() + " not found.";
+        // Record numbers are 16-bit: past 65,536 the moves, "G" and "Of n"
+        // could no longer name every record, so such a file is not opened.
+        case kTooManyUsers: return "Users.Bbs holds more than 65536 users: too many for this door";
         default: return "Fatal error " + std::to_string(code);
     }
 }

@@ -10,6 +10,7 @@ enum FatalCode : std::uint8_t {
     kFossilInitFailure = 3,
     kUsersBbsNotFound = 4,
     kConfigRaNotFound = 5,
+    kTooManyUsers = 6,
 };
 
 // Prints the code's message and a line end on the local screen, sends

@@ -12,6 +12,10 @@ std::string ConfigRaPath();
 // appended directly, before any search for a variant of its letter case.
 std::string UsersBbsPath();
 
+// Users.Bbs: SystemPath with "Users.Bbs" appended, found whatever the case
+// of its letters on disk.
+std::string UserFilePath();
+
 // A path field as a file name: the first 79 characters, trailing blanks
 // removed; empty when the field names no file.
 std::string ConfigPathToFileName(const std::string& field);

@@ -1,26 +1,18 @@
-// Users.Bbs. Invariants kept here: a record is written only where it was
-// read, or appended at the end for a new user; the 158 bytes go between
-// file and memory unchanged, so bytes the door does not interpret survive.
+// Reading Users.Bbs. The 158 bytes go from file to memory unchanged, so
+// bytes the door does not interpret survive; what is written back is the
+// business of door/userfile/write_back.cpp.
 #include "door/userfile/user_file.h"
 
 #include "door/state/door_state.h"
+#include "door/userfile/kept_user.h"
 #include "door/userfile/user_scan.h"
 #include "platform/files.h"
-
-std::string UserFilePath() {
-    return Platform::ResolveCaseInsensitive(Door.SystemPath + "Users.Bbs");
-}
 
 namespace {
 
 std::int32_t RecordsIn(int fd, const std::string& path) {
-    // A partial record at the end does not count; files beyond the 16-bit
-    // record numbers are outside what the door handles.
+    // A partial record at the end does not count.
     return static_cast<std::int32_t>(Platform::FileSize(fd, path) / kUserRecordSize);
-}
-
-std::uint64_t OffsetOf(std::int32_t n) {
-    return static_cast<std::uint64_t>(n) * kUserRecordSize;
 }
 
 }  // namespace
@@ -28,6 +20,7 @@ std::uint64_t OffsetOf(std::int32_t n) {
 bool ReadUser(UserRecord& record, std::int32_t& n) {
     if (UserScanActive()) {
         UserScanRead(record, n);
+        KeepAsRead(record, n);
         return true;
     }
     std::string path = UserFilePath();
@@ -38,20 +31,10 @@ bool ReadUser(UserRecord& record, std::int32_t& n) {
     if (n < 0) n = size - 1;
     // An empty file leaves n at -1 or 0: the read fails past the end (100).
     if (n < 0) n = 0;
-    Platform::SeekTo(fd, OffsetOf(n), path);
-    Platform::ReadExact(fd, &record, sizeof record, path);
+    Platform::ReadExactAt(fd, &record, sizeof record,
+                          static_cast<std::uint64_t>(n) * kUserRecordSize, path);
     Platform::CloseFile(fd, path);
-    return true;
-}
-
-bool WriteUser(const UserRecord& record, std::int32_t n) {
-    std::string path = UserFilePath();
-    int fd = Platform::OpenReadWrite(path);
-    if (fd < 0) return false;
-    Platform::SeekTo(fd, OffsetOf(n), path);
-    Platform::WriteAll(fd, &record, sizeof record, path);
-    Platform::CloseFile(fd, path);
-    if (UserScanActive()) UserScanForget();
+    KeepAsRead(record, n);
     return true;
 }
 

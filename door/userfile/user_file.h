@@ -1,25 +1,30 @@
 // Users.Bbs: record n at byte 158 * n; the number of records is the file
 // size divided by 158, a partial tail not counting. Every operation opens,
-// works and closes: no descriptor lives between two operations and no lock
-// is held, so the BBS may write other records at any time. Within a scan
-// (door/userfile/user_scan.h) the reads come from the scan's blocks.
+// works and closes: no descriptor lives between two commands, and a lock
+// lives only for one write-back (door/userfile/write_back.h), so the BBS may
+// write its records at any time and the door sees them at its next read.
+// Within a scan (door/userfile/user_scan.h) the reads come from the scan's
+// blocks.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
+#include "door/state/host_paths.h"
 #include "door/userfile/user_record.h"
 
-std::string UserFilePath();   // SystemPath with "Users.Bbs" appended
+// Users.Bbs of more records than this is not opened: record numbers are
+// 16-bit.
+inline constexpr std::int32_t kMostUsers = 65536;
 
 // Reads record n; n past the end wraps to 0, below 0 to the last record (and
-// the caller's n is changed). False only when the file cannot be opened.
+// the caller's n is changed). The record read is kept as the base of its
+// write-back (door/userfile/kept_user.h). False only when the file cannot be
+// opened.
 bool ReadUser(UserRecord& record, std::int32_t& n);
-// Writes record n; n equal to the number of records appends.
-bool WriteUser(const UserRecord& record, std::int32_t n);
-// LastUserNumber := records - 1 (low 16 bits). An open failure is an I/O error.
+// LastUserNumber := records - 1 (low 16 bits), as the file is now. An open
+// failure is an I/O error.
 void CountUsers();
-// The number of records; an open failure is an I/O error.
+// The number of records now; an open failure is an I/O error.
 std::int32_t UserFileRecords();
 
 // The permission rule: a record above the caller's level is never shown.

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "door/userfile/user_file.h"
+#include "door/state/host_paths.h"
 #include "platform/files.h"
 
 namespace {

@@ -212,21 +212,26 @@ TEST_F(CommandKey, QClearsBothScreensAndEndsWithZero) {
     )");
 }
 
-// "q" writes the record on the form back at its own place: with Users.Bbs
-// replaced while the door waits, record 0 holds the door's record again and
-// record 1 is left alone.
+// "q" writes the record on the form back at its own place: the sysop's
+// edit goes over the record as the BBS left it while the door waited, and
+// the record beside it is left alone.
 TEST_F(CommandKey, QWritesTheRecordBack) {
-    Fixtures::WriteUsersBbs(bbs.UsersPath(), {MakeUser({.name = "PLACEHOLDER"}),
-                                              MakeUser({.name = "PLACEHOLDER"})});
+    RunScript(s, R"(
+        line "lBERGEN\r"
+        expect line $prompt
+    )");
+    UserRecord john = kJohn, bob = kBob;
+    john.TimesCalled.Set(5);
+    bob.Location.Assign("BY THE BBS");
+    Fixtures::WriteUsersBbs(bbs.UsersPath(), {john, bob, kAnn});
     RunScript(s, R"(
         line "Q"
         expect exit 0
-        expect records 2
-        expect record 0 Name "JOHN SMITH"
-        expect record 0 Security "10"
-        expect record 1 Name "PLACEHOLDER"
+        expect records 3
     )");
-    EXPECT_EQ(Fixtures::RecordBytes(bbs.Users()[0]), Fixtures::RecordBytes(kJohn));
+    john.Location.Assign("BERGEN");
+    EXPECT_EQ(Fixtures::RecordBytes(bbs.Users()[0]), Fixtures::RecordBytes(john));
+    EXPECT_EQ(Fixtures::RecordBytes(bbs.Users()[1]), Fixtures::RecordBytes(bob));
 }
 
 }  // namespace

@@ -135,14 +135,16 @@ TEST(FileFaults, UsersBbsChangingBetweenOperations) {
          kNotFound},
         {"unopenable, then >", [](const BbsFolder& b) { return Fixtures::MakeUnwritable(b.UsersPath()); },
          ">", 4, kNotFound},
-        // Shrunk by another program: the record on the form is written back
-        // to its place all the same, and the door goes on.
-        {"emptied, then >", [](const BbsFolder& b) { return truncate(b.UsersPath().c_str(), 0) == 0; }, ">",
-         0, ""},
+        // Shrunk by another program: the record on the form is gone, so
+        // the key writes nothing and is refused; the same key again goes on
+        // without writing, and a move then meets the empty file (error 100).
+        {"emptied, then >", [](const BbsFolder& b) { return truncate(b.UsersPath().c_str(), 0) == 0; }, ">>",
+         100, "Runtime error 100"},
         {"cut to a partial record, then <",
-         [](const BbsFolder& b) { return truncate(b.UsersPath().c_str(), 100) == 0; }, "<", 0, ""},
+         [](const BbsFolder& b) { return truncate(b.UsersPath().c_str(), 100) == 0; }, "<<", 100,
+         "Runtime error 100"},
         {"emptied, then $", [](const BbsFolder& b) { return truncate(b.UsersPath().c_str(), 0) == 0; },
-         "$q", 0, ""},
+         "$$qq", 0, ""},
         // The host's files are read at start-up only.
         {"Config.Ra vanished, then >",
          [](const BbsFolder& b) { return std::remove(b.Path("Config.Ra").c_str()) == 0; }, ">", 0, ""},

@@ -184,19 +184,21 @@ TEST(StartUp, OpensOnTheFirstRecordTheCallerMaySee) {
         bool remote = c.exitInfo && c.exitInfo->firstWord != 0;
         ASSERT_TRUE(remote ? DoorE2e::StartRemote(s, bbs) : DoorE2e::StartLocal(s, bbs));
         if (!RunScript(s, "wait local $localprompt")) continue;
-        std::vector<UserRecord> placeholders(c.users.size(), MakeUser({.name = "PLACEHOLDER"}));
-        Fixtures::WriteUsersBbs(bbs.UsersPath(), placeholders);
+        // The record on the form is the one an edit lands in.
         std::string expected = c.users[c.startRecord].Name.Str();
         RunScript(s, R"(
+            local "lMARKED\r"
             local "q"
             expect exit 0
             expect record )" + std::to_string(c.startRecord) + " Name \"" + expected + R"("
+            expect record )" + std::to_string(c.startRecord) + R"( Location "MARKED"
         )");
         std::vector<UserRecord> after = bbs.Users();
         ASSERT_EQ(after.size(), c.users.size());
         for (std::size_t i = 0; i < after.size(); ++i) {
             if (static_cast<int>(i) == c.startRecord) continue;
-            EXPECT_EQ(after[i].Name.Str(), "PLACEHOLDER") << "record " << i << " was written";
+            EXPECT_EQ(Fixtures::RecordBytes(after[i]), Fixtures::RecordBytes(c.users[i]))
+                << "record " << i << " was written";
         }
     }
 }

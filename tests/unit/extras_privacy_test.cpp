@@ -7,6 +7,7 @@
 #include "door/extras/privacy.h"
 #include "door/form/form.h"
 #include "door/userfile/navigation.h"
+#include "door/userfile/user_file.h"
 #include "tests/unit/extras_test_support.h"
 
 namespace {
@@ -75,7 +76,8 @@ TEST_F(Privacy, PublicModeIsKeptAcrossAMove) {
                                        MakeUser({.name = "BOB", .password = "BOBPASS"})}});
     Use(bbs);
     Door.LastUserNumber = 2;
-    Door.CurrentUser = bbs.Users()[0];
+    std::int32_t n = 0;
+    ASSERT_TRUE(ReadUser(Door.CurrentUser, n));
     Fake::TypeLine("?>");
     DispatchCommand(GetCommandKey(true));
     DispatchCommand(GetCommandKey(true));

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include "door/state/door_state.h"
+#include "door/userfile/kept_user.h"
 #include "door/userfile/user_file.h"
+#include "door/userfile/write_back.h"
 #include "tests/support/fixture_unwritable.h"
 #include "tests/support/fixtures.h"
 
@@ -12,6 +14,11 @@ namespace {
 
 using Fixtures::BbsFolder;
 using Fixtures::MakeUser;
+
+// A write-back that found the file (whatever it had to write).
+bool WriteBack(const UserRecord& r, std::int32_t n) {
+    return WriteUser(r, n).outcome != WriteBackOutcome::NotFound;
+}
 
 class UserFile : public ::testing::Test {
 protected:
@@ -41,7 +48,7 @@ TEST_F(UserFile, ReadAndWriteBackIsByteExact) {
         std::int32_t k = n;
         ASSERT_TRUE(ReadUser(r, k));
         EXPECT_EQ(k, n);
-        ASSERT_TRUE(WriteUser(r, k));
+        ASSERT_TRUE(WriteBack(r, k));
     }
     EXPECT_EQ(bbs.UsersBytes(), before);
 }
@@ -64,7 +71,10 @@ TEST_F(UserFile, NumbersWrapAtBothEnds) {
 TEST_F(UserFile, WritingAtTheEndAppendsOneRecord) {
     BbsFolder bbs({.users = {Busy("ONE", 1)}});
     Use(bbs);
-    ASSERT_TRUE(WriteUser(NewUserTemplate(), 1));
+    KeepNewUser(NewUserTemplate(), 1);
+    std::int32_t n = 1;
+    ASSERT_EQ(WriteUser(NewUserTemplate(), n).outcome, WriteBackOutcome::Appended);
+    EXPECT_EQ(n, 1);
     auto users = bbs.Users();
     ASSERT_EQ(users.size(), 2u);
     EXPECT_EQ(Fixtures::RecordBytes(users[1]), Fixtures::RecordBytes(NewUserTemplate()));
@@ -94,7 +104,7 @@ TEST_F(UserFile, DamagedLengthBytesStayInsideTheField) {
     ASSERT_TRUE(ReadUser(r, n));
     EXPECT_EQ(r.Name.View().size(), 35u);
     EXPECT_EQ(r.LastDate.View().size(), 8u);
-    ASSERT_TRUE(WriteUser(r, n));
+    ASSERT_TRUE(WriteBack(r, n));
     EXPECT_EQ(bbs.UsersBytes(), before);
 }
 
@@ -119,12 +129,12 @@ TEST_F(UserFile, AFileThatCannotBeOpenedForWritingIsNotFound) {
     std::int32_t n = 0;
     if (Fixtures::MakeUnwritable(bbs.UsersPath())) {
         EXPECT_FALSE(ReadUser(r, n));
-        EXPECT_FALSE(WriteUser(r, n));
+        EXPECT_FALSE(WriteBack(r, n));
         Fixtures::MakeWritable(bbs.UsersPath());
     }
     Door.SystemPath = bbs.Dir() + "/nowhere/";
     EXPECT_FALSE(ReadUser(r, n));
-    EXPECT_FALSE(WriteUser(r, n));
+    EXPECT_FALSE(WriteBack(r, n));
 }
 
 TEST_F(UserFile, AnEmptyFileFailsTheFirstReadWithError100) {

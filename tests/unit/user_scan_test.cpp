@@ -11,7 +11,9 @@
 #include "door/state/door_state.h"
 #include "door/userfile/navigation.h"
 #include "door/userfile/user_file.h"
+#include "door/userfile/kept_user.h"
 #include "door/userfile/user_scan.h"
+#include "door/userfile/write_back.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/fixtures.h"
 
@@ -61,6 +63,11 @@ protected:
         UserRecord r;
         EXPECT_TRUE(ReadUser(r, n));
         return r.Name.Str();
+    }
+    std::string LocationAt(std::int32_t n) {
+        UserRecord r;
+        EXPECT_TRUE(ReadUser(r, n));
+        return r.Location.Str();
     }
 };
 
@@ -132,10 +139,16 @@ TEST_F(UserScan, ARecordTheBbsWritesAheadOfTheScanIsReadAsWritten) {
 TEST_F(UserScan, ARecordTheDoorWritesDuringTheScanIsReadBackAsWritten) {
     BeginUserScan();
     EXPECT_EQ(NameAt(3), "USER 3");
-    ASSERT_TRUE(WriteUser(MakeUser({.name = "EDITED"}), 4));
-    EXPECT_EQ(NameAt(4), "EDITED");
+    UserRecord r;
+    std::int32_t n = 4;
+    ASSERT_TRUE(ReadUser(r, n));
+    r.Location.Assign("EDITED");
+    ASSERT_EQ(WriteUser(r, n).outcome, WriteBackOutcome::Written);
+    EXPECT_EQ(LocationAt(4), "EDITED");
     // An append is counted at once, and the scan reaches it before wrapping.
-    ASSERT_TRUE(WriteUser(MakeUser({.name = "APPENDED"}), kRecords));
+    KeepNewUser(NewUserTemplate(), kRecords);
+    n = kRecords;
+    ASSERT_EQ(WriteUser(MakeUser({.name = "APPENDED"}), n).outcome, WriteBackOutcome::Appended);
     EXPECT_EQ(UserFileRecords(), kRecords + 1);
     EXPECT_EQ(NameAt(kRecords), "APPENDED");
 }
