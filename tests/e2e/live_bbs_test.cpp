@@ -1,0 +1,188 @@
+// The door beside a BBS that keeps running: another node appends users,
+// updates the user on the form, shrinks and packs the file, holds a record's
+// lock, or the disk fills, between the door's commands. Each case is a few
+// steps, each step something the node does and then what the caller types
+// and sees, and ends with Users.Bbs byte for byte as it must be: nothing the
+// node wrote lost, nothing of the door's written where its user is not, no
+// record torn, nothing past the end but whole records.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/bbs_node.h"
+#include "tests/e2e/door_session.h"
+
+namespace {
+
+using Fixtures::MakeUser;
+
+const UserRecord kAnn = MakeUser({.name = "ANN", .location = "OSLO", .security = 10, .textFill = 0x5A});
+const UserRecord kBob = MakeUser({.name = "BOB", .location = "BERGEN", .security = 200, .textFill = 0xA5});
+const UserRecord kCarl = MakeUser({.name = "CARL", .location = "TROMSO", .security = 10});
+const UserRecord kDave = MakeUser({.name = "DAVE", .location = "BODO", .security = 10});
+
+UserRecord With(UserRecord r, const std::function<void(UserRecord&)>& change) {
+    change(r);
+    return r;
+}
+
+UserRecord NewUserNamed(const char* name) {
+    UserRecord r = NewUserTemplate();
+    r.Name.Assign(name);
+    return r;
+}
+
+struct Step {
+    std::function<void(const Fixtures::BbsFolder&, E2e::Session&)> node;   // may be empty
+    std::string script;
+};
+
+struct LiveCase {
+    const char* what;
+    std::vector<UserRecord> users;
+    std::vector<Step> steps;
+    std::vector<UserRecord> after;   // Users.Bbs at the end, record by record
+};
+
+// What the caller types at a prompt: the keys, then the next prompt.
+std::string Keys(const std::string& keys) { return "line \"" + keys + "\"\nexpect line $prompt\n"; }
+
+const std::string kQuit = "line \"q\"\n";
+
+const char kGone[] = "This user has left this place in Users.Bbs: nothing written. Same key goes on.";
+const char kLocked[] = "Users.Bbs is locked by another program: nothing done. Try again.";
+
+std::string Says(const char* message) { return std::string("expect row line 22 \"") + message + "\"\n"; }
+
+void Append(const Fixtures::BbsFolder& b, const UserRecord& r) { ASSERT_GE(BbsNode::Append(b.UsersPath(), r), 0); }
+
+// A node holding record n's lock until the case lets it go.
+int heldFd = -1;
+void Hold(const Fixtures::BbsFolder& b, std::int32_t n) {
+    heldFd = BbsNode::Open(b.UsersPath());
+    ASSERT_TRUE(BbsNode::Lock(heldFd, F_WRLCK, static_cast<off_t>(n) * 158, 158));
+}
+void LetGo() {
+    close(heldFd);
+    heldFd = -1;
+}
+
+TEST(LiveBbs, NothingAnotherNodeWritesIsLostAndNoRecordIsTorn) {
+    const LiveCase cases[] = {
+        {"a new user being edited while a node appends lands after the node's user",
+         {kAnn, kBob},
+         {{nullptr, Keys("@") + Keys("nNEWBIE12\\r")},
+          {[](auto& b, auto&) { Append(b, kCarl); }, Keys(">") + kQuit}},
+         {kAnn, kBob, kCarl, NewUserNamed("NEWBIE12")}},
+
+        {"\"@\" again after a node appended drops the untouched template, not the node's user",
+         {kAnn, kBob},
+         {{nullptr, Keys("@")},
+          {[](auto& b, auto&) { Append(b, kCarl); },
+           Keys("@") + "expect screen line 56 18 \"User     3 Of     3\"\n" + Keys("nNEWBIE12\\r") + kQuit}},
+         {kAnn, kBob, kCarl, NewUserNamed("NEWBIE12")}},
+
+        {"a record past the end of a shrunk file is not written, and no gap is filled",
+         {kAnn, kBob, kCarl},
+         {{nullptr, Keys(">") + Keys("lEDITED\\r")},
+          {[](auto& b, auto&) { BbsNode::Truncate(b.UsersPath(), 1); }, Keys("q") + Says(kGone)},
+          {nullptr, "line \"q\"\nexpect exit 0\n"}},
+         {kAnn}},
+
+        {"a refused G after a shrink keeps bytes and number together",
+         {kAnn, kBob, kCarl},
+         {{nullptr, Keys(">")},
+          {[](auto& b, auto&) { BbsNode::Truncate(b.UsersPath(), 2); }, Keys("g") + Says(kGone)},
+          {nullptr, "line \"g1\\r\"\nexpect line $prompt\nexpect screen line 9 5 \"ANN \"\n"
+                    "expect screen line 56 18 \"User     0 Of     1\"\n"},
+          {[](auto& b, auto&) { Append(b, kDave); }, Keys("lEDITED\\r") + kQuit}},
+         {With(kAnn, [](UserRecord& r) { r.Location.Assign("EDITED"); }), kBob, kDave}},
+
+        {"a log-off of the user on the form is kept; the sysop's own fields win",
+         {kAnn, kBob},
+         {{nullptr, Keys("lEDITED\\r") + Keys("c777  ")},
+          {[](auto& b, auto&) {
+               BbsNode::Update(b.UsersPath(), 0, [](UserRecord& r) {
+                   r.TimesCalled.Set(42);
+                   r.LastDate.Assign("12-24-26");
+                   r.Location.Assign("NODE");
+               });
+           },
+           Keys(">") + kQuit}},
+         {With(kAnn,
+               [](UserRecord& r) {
+                   r.TimesCalled.Set(42);
+                   r.LastDate.Assign("12-24-26");
+                   r.Location.Assign("EDITED");
+                   r.Credit.Set(777);
+               }),
+          kBob}},
+
+        {"a record nobody at the door changed is not written over the node's update",
+         {kAnn, kCarl},
+         {{[](auto& b, auto&) { BbsNode::Update(b.UsersPath(), 0, [](UserRecord& r) { r.TimesCalled.Set(9); }); },
+           Keys(">") + Keys("<") + kQuit}},
+         {With(kAnn, [](UserRecord& r) { r.TimesCalled.Set(9); }), kCarl}},
+
+        {"counts are live: a record appended since start-up is \"User 2 Of 2\"",
+         {kAnn, kCarl},
+         {{[](auto& b, auto&) { Append(b, kDave); },
+           Keys("<") + "expect screen line 56 18 \"User     2 Of     2\"\n" + "expect screen line 9 5 \"DAVE \"\n" +
+               Keys("[K") + "expect screen line 56 18 \"User     2 Of     2\"\n" + kQuit}},
+         {kAnn, kCarl, kDave}},
+
+        {"\">\" recounts after its write-back: \"Of n\" and G's limit follow an append",
+         {kAnn, kCarl},
+         {{[](auto& b, auto&) { Append(b, kDave); },
+           Keys(">") + "expect screen line 56 18 \"User     1 Of     2\"\n" + "line \"g2\\r\"\nexpect line $prompt\n" +
+               "expect screen line 9 5 \"DAVE \"\n" + kQuit}},
+         {kAnn, kCarl, kDave}},
+
+        {"a record a node holds is not written; the same key tries again once it is free",
+         {kAnn, kCarl},
+         {{[](auto& b, auto&) { Hold(b, 0); },
+           "timeout 8000\n" + Keys("lEDITED\\r") + Keys(">") + Says(kLocked) +
+               "expect screen line 56 18 \"User     0 Of     1\"\n"},
+          {[](auto&, auto&) { LetGo(); }, Keys(">") + "expect screen line 9 5 \"CARL \"\n" + kQuit}},
+         {With(kAnn, [](UserRecord& r) { r.Location.Assign("EDITED"); }), kCarl}},
+
+        {"a file-size limit during an append: cut back, error 101, the console restored",
+         {kAnn, kBob, kCarl},
+         {{[](auto&, E2e::Session& s) {
+               // 512 bytes: the fourth record would end at 632.
+               rlimit limit{512, 512};
+               ASSERT_EQ(prlimit(s.process.pid, RLIMIT_FSIZE, &limit, nullptr), 0);
+           },
+           Keys("@") + Keys("nNEWBIE12\\r") +
+               "line \">\"\nexpect exit 101\nexpect local \"Runtime error 101\"\nexpect settings restored\n"}},
+         {kAnn, kBob, kCarl}},
+    };
+    for (const LiveCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixtures::BbsFolder bbs({.users = c.users, .exitInfo = DoorE2e::RemoteCaller(100)});
+        E2e::Session s;
+        ASSERT_TRUE(DoorE2e::StartRemote(s, bbs));
+        if (!E2e::RunScript(s, "expect line $prompt\n")) continue;
+        bool ok = true;
+        for (const Step& step : c.steps) {
+            if (step.node) step.node(bbs, s);
+            if (testing::Test::HasFatalFailure() || !(ok = E2e::RunScript(s, step.script))) break;
+        }
+        if (heldFd >= 0) LetGo();
+        if (!ok) continue;
+        if (!s.process.exited) E2e::RunScript(s, "expect exit 0\n");
+        std::string want;
+        for (const UserRecord& r : c.after) want += Fixtures::RecordBytes(r);
+        const std::string got = bbs.UsersBytes();
+        EXPECT_EQ(got.size(), want.size()) << "Users.Bbs holds " << got.size() << " bytes";
+        for (std::size_t k = 0; k * 158 < want.size(); ++k)
+            EXPECT_EQ(E2e::EscapeBytes(got.substr(k * 158, 158)), E2e::EscapeBytes(want.substr(k * 158, 158)))
+                << "record " << k;
+    }
+}
+
+}  // namespace
