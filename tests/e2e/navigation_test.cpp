@@ -90,6 +90,26 @@ TEST(DoorNavigation, EditIsWrittenBackBeforeTheMove) {
     )");
 }
 
+// "," is "<" by another key: the edit goes back into its record before the
+// move, and nothing else of the file changes.
+TEST(DoorNavigation, CommaWritesTheEditBackBeforeStepping) {
+    BbsFolder bbs = Mixed();
+    std::vector<UserRecord> want = bbs.Users();
+    want[1].Credit.Set(9);
+    Session s;
+    ASSERT_TRUE(Start(s, bbs));
+    RunScript(s, R"(
+        wait line $prompt
+        line "c" "9\r" ","
+        wait screen line 9 5 "THREE"
+        wait screen line 61 18 "    3"
+    )");
+    const std::vector<UserRecord> after = bbs.Users();
+    ASSERT_EQ(after.size(), want.size());
+    for (std::size_t k = 0; k < want.size(); ++k)
+        EXPECT_EQ(Fixtures::RecordBytes(after[k]), Fixtures::RecordBytes(want[k])) << "record " << k;
+}
+
 TEST(DoorNavigation, GotoAcceptsAndRefuses) {
     BbsFolder bbs = Mixed();
     Session s;

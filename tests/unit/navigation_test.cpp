@@ -170,6 +170,22 @@ TEST_F(Navigation, GotoWithEnterAloneGoesToRecordZero) {
     EXPECT_EQ(Name(), "ZERO");
 }
 
+// The highest record number is a number like any other.
+TEST_F(Navigation, GotoReachesTheLastRecordWhenItIsPermitted) {
+    BbsFolder open({.users = {MakeUser({.name = "ZERO", .security = 5}), MakeUser({.name = "ONE", .security = 5}),
+                              MakeUser({.name = "TWO", .security = 5})}});
+    Use(open);
+    std::int32_t n = 0;
+    ReadUser(U(), n);
+    N() = 0;
+    CountUsers();
+    Fake::TypeLine("2\r");
+    GotoUserNumber(U(), N());
+    EXPECT_EQ(N(), 2);
+    EXPECT_EQ(Name(), "TWO");
+    EXPECT_EQ(Fake::LineOutput().find(kNoSuchUser), std::string::npos);
+}
+
 TEST_F(Navigation, GotoTheRecordOnTheFormWritesItAndDoesNotRedraw) {
     U().Name.Assign("SAVED");
     Fake::TypeLine("1\r");

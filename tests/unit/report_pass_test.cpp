@@ -10,7 +10,9 @@
 
 #include "door/search/matching.h"
 #include "door/search/report.h"
+#include "door/search/scan.h"
 #include "door/userfile/user_file.h"
+#include "door/userfile/write_back.h"
 #include "tests/unit/form_test_support.h"
 
 namespace {
@@ -161,6 +163,33 @@ TEST_F(ReportPass, AFullFileOfMatchesIsCountedWhole) {
     EXPECT_EQ(text.substr(text.size() - count.size()), count);
     EXPECT_NE(Fake::LineOutput().find(count), std::string::npos);
     ASSERT_EQ(::chdir(bbs.Dir().c_str()), 0);
+}
+
+// A pass that finds nothing while the BBS appends a user meanwhile ends a
+// step short of its start: the form gets its starting user back, bytes and
+// number together, so the next write-back lands on that user and on no other.
+TEST_F(ReportPass, APassOverAFileThatGrewEndsBackOnItsStartingUser) {
+    Start(2);
+    bool appended = false;
+    const bool found = ScanOnePass([&] {
+        if (!appended) {
+            std::vector<UserRecord> users = Users();
+            users.push_back(MakeUser({.name = "NEW", .security = 10}));
+            Fixtures::WriteUsersBbs(bbs.UsersPath(), users);
+            appended = true;
+        }
+        return false;
+    });
+    EXPECT_FALSE(found);
+    EXPECT_EQ(Door.CurrentRecordNumber, 2);
+    EXPECT_EQ(Door.CurrentUser.Name.View(), "BEN");
+    EXPECT_EQ(Door.LastUserNumber, 4);
+    Door.CurrentUser.Location.Assign("EDITED");
+    ASSERT_TRUE(WriteBackOrRefuse(Door.CurrentUser, Door.CurrentRecordNumber));
+    const std::vector<UserRecord> after = bbs.Users();
+    ASSERT_EQ(after.size(), 5u);
+    EXPECT_EQ(after[2].Location.View(), "EDITED");
+    EXPECT_EQ(Fixtures::RecordBytes(after[4]), Fixtures::RecordBytes(MakeUser({.name = "NEW", .security = 10})));
 }
 
 }  // namespace
