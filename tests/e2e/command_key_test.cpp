@@ -229,7 +229,7 @@ TEST_F(CommandKey, QWritesTheRecordBack) {
         expect exit 0
         expect records 3
     )");
-    john.Location.Assign("BERGEN");
+    john.Location.AssignPadded("BERGEN");
     EXPECT_EQ(Fixtures::RecordBytes(bbs.Users()[0]), Fixtures::RecordBytes(john));
     EXPECT_EQ(Fixtures::RecordBytes(bbs.Users()[1]), Fixtures::RecordBytes(bob));
 }

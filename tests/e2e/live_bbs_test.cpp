@@ -32,7 +32,7 @@ UserRecord With(UserRecord r, const std::function<void(UserRecord&)>& change) {
 
 UserRecord NewUserNamed(const char* name) {
     UserRecord r = NewUserTemplate();
-    r.Name.Assign(name);
+    r.Name.AssignPadded(name);
     return r;
 }
 
@@ -100,7 +100,7 @@ TEST(LiveBbs, NothingAnotherNodeWritesIsLostAndNoRecordIsTorn) {
           {nullptr, "line \"g1\\r\"\nexpect line $prompt\nexpect screen line 9 5 \"ANN \"\n"
                     "expect screen line 56 18 \"User     0 Of     1\"\n"},
           {[](auto& b, auto&) { Append(b, kDave); }, Keys("lEDITED\\r") + kQuit}},
-         {With(kAnn, [](UserRecord& r) { r.Location.Assign("EDITED"); }), kBob, kDave}},
+         {With(kAnn, [](UserRecord& r) { r.Location.AssignPadded("EDITED"); }), kBob, kDave}},
 
         {"a log-off of the user on the form is kept; the sysop's own fields win",
          {kAnn, kBob},
@@ -117,7 +117,7 @@ TEST(LiveBbs, NothingAnotherNodeWritesIsLostAndNoRecordIsTorn) {
                [](UserRecord& r) {
                    r.TimesCalled.Set(42);
                    r.LastDate.Assign("12-24-26");
-                   r.Location.Assign("EDITED");
+                   r.Location.AssignPadded("EDITED");
                    r.Credit.Set(777);
                }),
           kBob}},
@@ -148,7 +148,7 @@ TEST(LiveBbs, NothingAnotherNodeWritesIsLostAndNoRecordIsTorn) {
            "timeout 8000\n" + Keys("lEDITED\\r") + Keys(">") + Says(kLocked) +
                "expect screen line 56 18 \"User     0 Of     1\"\n"},
           {[](auto&, auto&) { LetGo(); }, Keys(">") + "expect screen line 9 5 \"CARL \"\n" + kQuit}},
-         {With(kAnn, [](UserRecord& r) { r.Location.Assign("EDITED"); }), kCarl}},
+         {With(kAnn, [](UserRecord& r) { r.Location.AssignPadded("EDITED"); }), kCarl}},
 
         {"a file-size limit during an append: cut back, error 101, the console restored",
          {kAnn, kBob, kCarl},
