@@ -199,6 +199,18 @@ TEST_F(CommandKey, HangUpAfterABracketIsCarrierLost) {
     )");
 }
 
+// "*" clears the message line before its notice, on both sides, and sends
+// no colour of its own.
+TEST_F(CommandKey, StarClearsTheMessageLineThenShowsItsNotice) {
+    RunScript(s, R"(
+        line "*"
+        expect line next "*\e[22;1f\e[K\r\n\e[22;1fFunction only available is Search and Report" $prompt
+        expect local next "*\e[22;1H\e[K\r\n\e[22;1HFunction only available is Search and Report" $localprompt
+        expect row line 22 "Function only available is Search and Report"
+        expect row local 22 "Function only available is Search and Report"
+    )");
+}
+
 TEST_F(CommandKey, QClearsBothScreensAndEndsWithZero) {
     RunScript(s, R"(
         line "q"

@@ -89,6 +89,9 @@ TEST_F(Macro, Files) {
          "SYSOP\r", {0xAC, 0xFF, 0x5A, 0xFF}, 100, 300, kIgnoreDownload,
          Flags({0xAC, 0xFF, 0x5A, 0xFF}) + Security(100) + Credit(300) + NoKill(false) +
              IgnoreDl(true)},
+        {"O inverts every flag, set or clear, in either case",
+         Lines({"MACRONAME A", "FLAGS A OoOoOoOo"}), "A\r", {0x53, 0x00, 0x5A, 0xFF}, kSecurity,
+         kCredit, kAttribute, Flags({0x53, 0x00, 0x5A, 0xFF})},
         {"a short flag text leaves the later flags", Lines({"MACRONAME A", "FLAGS A X"}), "A\r",
          {0xAD, 0x00, 0x5A, 0xFF}, kSecurity, kCredit, kAttribute, Flags({0xAD, 0x00, 0x5A, 0xFF})},
         {"characters after column 16 are ignored", Lines({"MACRONAME A", "FLAGS C XXXXXXXX--"}),
