@@ -1,8 +1,10 @@
 // Key decoding for the local console. The sequences terminals send for
-// their special keys stand in one table; a byte string that is no row of it
-// is read by the grammar of escape sequences only to know where it ends, so
-// an unknown key is swallowed whole instead of leaking its tail as typed
-// characters.
+// their special keys stand in one table; a CSI or SS3 sequence that is no
+// row of it is read by the grammar of escape sequences only to know where
+// it ends, so an unknown key is swallowed whole instead of leaking its tail
+// as typed characters. ESC followed by any other byte is never taken as one
+// key (the Alt chord of some terminals): the ESC is a key of its own and the
+// byte the next key, so a quick ESC and a letter both count.
 #include "platform/key_decoder.h"
 
 namespace Platform {
@@ -51,9 +53,9 @@ bool IsFinal(unsigned char c) { return c >= 0x40 && c <= 0x7e; }
 bool IsPrintable(unsigned char c) { return c >= 0x20 && c <= 0x7e; }
 
 // Where an escape sequence ends: CSI (ESC "[" parameters and intermediates
-// then one final byte; the Linux console's ESC "[" "[" x), SS3 (ESC "O" x)
-// and the two bytes of a key pressed with Alt. A control or 8-bit byte
-// inside means no terminal sent it: the bytes were typed one by one.
+// then one final byte; the Linux console's ESC "[" "[" x) and SS3 (ESC "O"
+// x). Anything else after ESC, and a control or 8-bit byte inside, means
+// no terminal sent a key's sequence: the bytes were typed one by one.
 Shape SequenceShape(std::string_view s) {
     if (s.size() < 2) return Shape::Incomplete;
     if (s.size() > kMaxSequence) return Shape::Complete;
@@ -72,7 +74,7 @@ Shape SequenceShape(std::string_view s) {
         if (s.size() == 2) return Shape::Incomplete;
         return IsPrintable(static_cast<unsigned char>(s[2])) ? Shape::Complete : Shape::Broken;
     }
-    return IsPrintable(kind) ? Shape::Complete : Shape::Broken;
+    return Shape::Broken;
 }
 
 void AddSpecial(std::string& keys, std::uint8_t scan) {

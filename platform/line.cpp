@@ -1,6 +1,8 @@
 // The caller's line: opening what KIVRA_PORT names, raw mode on a terminal
 // device, the carrier, and buffered bytes both ways. Output waits while the
-// line is full and is only ever dropped once the carrier is gone.
+// line is full and is only ever dropped once the carrier is gone. The line
+// is handed back as it was found: its terminal settings, and the file flags
+// of a descriptor shared with the BBS, come back at every end.
 #include "platform/line.h"
 
 #include <cerrno>
@@ -41,8 +43,9 @@ struct Line {
     bool modemSignals = false;  // TIOCMGET answers: the carrier is DCD
     bool telnet = false;
     bool dead = false;          // hang-up, end of stream or error seen
-    bool restoreAtEnd = false;  // a terminal on standard input, raw for now
+    bool restoreSettings = false;   // a terminal, raw for now
     termios saved{};
+    int savedFlags = -1;        // an inherited descriptor's flags as found
     std::string input;
     std::size_t inputPos = 0;
     std::string output;
@@ -67,16 +70,19 @@ void TakeInput(std::string_view data) {
 }
 
 // Takes what the line holds now into the input buffer, without waiting;
-// notices the end of the other side.
+// notices the end of the other side as soon as the system knows of it,
+// even while bytes are still unread: they came with the drop, and are not
+// the caller's keys.
 void Pump() {
     if (!line.open || line.dead) return;
-    if (line.input.size() - line.inputPos >= kReadChunk) return;
-    pollfd p{line.inputFd, POLLIN, 0};
+    bool room = line.input.size() - line.inputPos < kReadChunk;
+    pollfd p{line.inputFd, static_cast<short>(room ? POLLIN | POLLRDHUP : POLLRDHUP), 0};
     if (poll(&p, 1, 0) <= 0) return;
-    if (p.revents & POLLNVAL) {
+    if (p.revents & (POLLNVAL | POLLHUP | POLLRDHUP | POLLERR)) {
         line.dead = true;
         return;
     }
+    if (!room) return;
     char buffer[kReadChunk];
     ssize_t n = read(line.inputFd, buffer, sizeof buffer);
     if (n > 0) {
@@ -136,8 +142,8 @@ bool SetUpFd(int fd) {
     if (fstat(fd, &st) != 0) return false;
     if (S_ISSOCK(st.st_mode)) return SetUpSocket(fd);
     if (isatty(fd)) {
-        termios before;
-        if (!RawModeEnter(fd, true, before)) return false;
+        if (!RawModeEnterKept(fd, RawFor::CallerLine, line.saved)) return false;
+        line.restoreSettings = true;
         int bits = 0;
         line.modemSignals = ioctl(fd, TIOCMGET, &bits) == 0;
     }
@@ -152,40 +158,50 @@ bool OpenStdio() {
     // The caller's bridge may have put a terminal there: raw for the run,
     // and given back as it was at the end, like the local console.
     if (isatty(STDIN_FILENO)) {
-        if (!RawModeEnterKept(STDIN_FILENO, line.saved)) return false;
-        line.restoreAtEnd = true;
+        if (!RawModeEnterKept(STDIN_FILENO, RawFor::CallerStdio, line.saved)) return false;
+        line.restoreSettings = true;
     }
     return true;
 }
 
+// The descriptor's open file is the BBS's too: left non-blocking, the BBS's
+// next blocking read would fail at once and could drop the caller.
 bool OpenInherited(int fd) {
     int flags = fcntl(fd, F_GETFL);
     if (flags == -1 || (flags & O_ACCMODE) != O_RDWR) return false;
-    if (fcntl(fd, F_SETFL, flags | O_NONBLOCK) == -1) return false;
     line.inputFd = line.outputFd = fd;
+    line.savedFlags = flags;
+    SignalsKeepFileFlags(fd, flags);
+    if (fcntl(fd, F_SETFL, flags | O_NONBLOCK) == -1) return false;
     return SetUpFd(fd);
 }
 
 bool OpenPath(const std::string& path) {
     int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return false;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || !SetUpFd(fd)) {
-        close(fd);
-        return false;
-    }
     line.inputFd = line.outputFd = fd;
     line.ownsFd = true;
-    return true;
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && SetUpFd(fd);
+}
+
+// Also after a failed open, so a line half set up is given back too.
+void GiveBack() {
+    if (line.restoreSettings) {
+        tcsetattr(line.inputFd, TCSANOW, &line.saved);
+        SignalsForgetTerminal(line.inputFd);
+        line.restoreSettings = false;
+    }
+    if (line.savedFlags != -1) {
+        fcntl(line.inputFd, F_SETFL, line.savedFlags);
+        SignalsForgetFileFlags(line.inputFd);
+        line.savedFlags = -1;
+    }
 }
 
 void AtEnd() {
     LineFlush();
-    if (line.restoreAtEnd) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &line.saved);
-        SignalsForgetTerminal(STDIN_FILENO);
-        line.restoreAtEnd = false;
-    }
+    GiveBack();
 }
 
 }  // namespace
@@ -229,6 +245,8 @@ bool LineOpen(int portNumber) {
         // both ways) sets no errno.
         const int error = errno != 0 ? errno : EINVAL;
         openFailure = port + ": " + std::strerror(error);
+        GiveBack();
+        if (line.ownsFd) close(line.inputFd);
         line = Line();
         return false;
     }
@@ -250,9 +268,7 @@ void LineClose() {
 bool LineCarrier() {
     if (!line.open || HangupReceived()) return false;
     Pump();
-    // A pipe or socket ends at once, while a modem's carrier drops after the
-    // last bytes are in: what the caller sent before he went is still his.
-    if (line.dead) return line.inputPos < line.input.size();
+    if (line.dead) return false;
     if (!line.modemSignals) return true;
     int bits = 0;
     if (ioctl(line.inputFd, TIOCMGET, &bits) != 0) {

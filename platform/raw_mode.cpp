@@ -25,22 +25,15 @@ void RawModeApply(termios& t, bool callerLine) {
     t.c_cc[VTIME] = 0;
 }
 
-bool RawModeEnter(int fd, bool callerLine, termios& saved) {
-    if (tcgetattr(fd, &saved) != 0) return false;
-    termios raw = saved;
-    RawModeApply(raw, callerLine);
-    return tcsetattr(fd, TCSANOW, &raw) == 0;
-}
-
 // Kept first: a signal that comes before the change gives back settings
 // that are still in force, which is harmless; one that comes after finds
 // them kept. Keeping them after the change would leave a moment in which a
 // signal ends the program with the terminal raw.
-bool RawModeEnterKept(int fd, termios& saved) {
+bool RawModeEnterKept(int fd, RawFor use, termios& saved) {
     if (tcgetattr(fd, &saved) != 0) return false;
     termios raw = saved;
-    RawModeApply(raw, false);
-    SignalsKeepTerminal(fd, saved, raw);
+    RawModeApply(raw, use == RawFor::CallerLine);
+    SignalsKeepTerminal(fd, saved, raw, use == RawFor::Console);
     if (tcsetattr(fd, TCSANOW, &raw) == 0) return true;
     SignalsForgetTerminal(fd);
     return false;

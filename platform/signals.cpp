@@ -1,9 +1,11 @@
 // Signal handling. Handlers do only what is safe in signal context: set a
-// flag, tcsetattr, kill and _exit. Everything buffered is lost at a fatal
-// signal; the terminal's settings are not.
+// flag, tcsetattr, fcntl, write, kill and _exit. Everything buffered is lost
+// at a fatal signal; the terminals' settings and the console's colour are
+// not.
 #include "platform/signals.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/files.h"
@@ -13,26 +15,43 @@ namespace Platform {
 
 namespace {
 
+// Sent to the console at a fatal end: every attribute back to the default.
+constexpr char kColourReset[] = "\x1b[0m";
+
 struct KeptTerminal {
     volatile sig_atomic_t active = 0;
     int fd = -1;
+    bool atStop = true;
     termios saved{};
     termios raw{};
 };
 
+struct KeptFlags {
+    volatile sig_atomic_t active = 0;
+    int fd = -1;
+    int flags = 0;
+};
+
 KeptTerminal kept[2];
+KeptFlags keptFlags;
+volatile sig_atomic_t colourFd = -1;
 volatile sig_atomic_t hangup = 0;
 bool installed = false;
 
-void RestoreAll() {
+void RestoreTerminals(bool stopping) {
     for (KeptTerminal& k : kept)
-        if (k.active) tcsetattr(k.fd, TCSANOW, &k.saved);
+        if (k.active && (!stopping || k.atStop)) tcsetattr(k.fd, TCSANOW, &k.saved);
 }
 
 void OnHangup(int) { hangup = 1; }
 
 void OnEnd(int signal) {
-    RestoreAll();
+    if (colourFd >= 0) {
+        ssize_t ignored = write(colourFd, kColourReset, sizeof kColourReset - 1);
+        (void)ignored;
+    }
+    RestoreTerminals(false);
+    if (keptFlags.active) fcntl(keptFlags.fd, F_SETFL, keptFlags.flags);
     RemovePendingReplacement();
     _exit(128 + signal);
 }
@@ -40,10 +59,10 @@ void OnEnd(int signal) {
 // A stop from outside (kill -TSTP): the shell gets its terminal back as it
 // was, and the door takes raw mode again when continued.
 void OnStop(int) {
-    RestoreAll();
+    RestoreTerminals(true);
     kill(getpid(), SIGSTOP);
     for (KeptTerminal& k : kept)
-        if (k.active) tcsetattr(k.fd, TCSANOW, &k.raw);
+        if (k.active && k.atStop) tcsetattr(k.fd, TCSANOW, &k.raw);
 }
 
 void Handle(int signal, void (*handler)(int)) {
@@ -75,11 +94,12 @@ void SignalsInstall() {
     Handle(SIGXFSZ, SIG_IGN);
 }
 
-void SignalsKeepTerminal(int fd, const termios& saved, const termios& raw) {
+void SignalsKeepTerminal(int fd, const termios& saved, const termios& raw, bool atStop) {
     for (KeptTerminal& k : kept) {
         if (k.active && k.fd != fd) continue;
         k.active = 0;
         k.fd = fd;
+        k.atStop = atStop;
         k.saved = saved;
         k.raw = raw;
         k.active = 1;
@@ -91,6 +111,19 @@ void SignalsForgetTerminal(int fd) {
     for (KeptTerminal& k : kept)
         if (k.active && k.fd == fd) k.active = 0;
 }
+
+void SignalsKeepFileFlags(int fd, int flags) {
+    keptFlags.active = 0;
+    keptFlags.fd = fd;
+    keptFlags.flags = flags;
+    keptFlags.active = 1;
+}
+
+void SignalsForgetFileFlags(int fd) {
+    if (keptFlags.active && keptFlags.fd == fd) keptFlags.active = 0;
+}
+
+void SignalsResetColourAtEnd(int fd) { colourFd = fd; }
 
 void SignalsNoteHangup() { hangup = 1; }
 

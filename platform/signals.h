@@ -1,7 +1,8 @@
 // The signals that end the door, or tell it of a hang-up. SIGTERM, SIGINT
-// and SIGQUIT restore the terminals kept here and end the program with
-// 128 + n; SIGHUP is a lost carrier, noticed by the waits outside signal
-// context; SIGTSTP gives the terminal back while the door is stopped;
+// and SIGQUIT give back what is kept here (terminal settings, the file
+// flags of an inherited line, the console's colour) and end the program
+// with 128 + n; SIGHUP is a lost carrier, noticed by the waits outside
+// signal context; SIGTSTP gives the console back while the door is stopped;
 // SIGXFSZ is ignored, so a file-size limit is a short write the door reports.
 #pragma once
 
@@ -13,9 +14,21 @@ namespace Platform {
 void SignalsInstall();
 
 // A terminal in raw mode: the settings to give back at a fatal signal, and
-// the raw ones to take again after a stop. At most two are kept.
-void SignalsKeepTerminal(int fd, const termios& saved, const termios& raw);
+// the raw ones to take again after a stop. The caller's line is left alone
+// at a stop (atStop false): in its own settings it would echo his keys back
+// to him while the door cannot answer. At most two are kept.
+void SignalsKeepTerminal(int fd, const termios& saved, const termios& raw, bool atStop = true);
 void SignalsForgetTerminal(int fd);
+
+// The file status flags of a descriptor the program shares with its parent
+// and changed (O_NONBLOCK on an inherited line), given back at a fatal
+// signal. One is kept.
+void SignalsKeepFileFlags(int fd, int flags);
+void SignalsForgetFileFlags(int fd);
+
+// The console's output descriptor: its colour is reset at a fatal signal,
+// so the shell does not come back in the door's colours. -1 for none.
+void SignalsResetColourAtEnd(int fd);
 
 // Records a hang-up noticed some other way (the console's terminal gone).
 void SignalsNoteHangup();

@@ -2,7 +2,8 @@
 // input is put in raw mode and given back as it was at every end; any
 // other standard input is read as bytes until it ends. Output is gathered
 // and written in one piece at each flush, converted from code page 437 to
-// UTF-8 when the locale asks for it.
+// UTF-8 when the locale asks for it. At every end the console's colour is
+// reset, so the shell does not come back in the door's colours.
 #include "platform/terminal.h"
 
 #include <cerrno>
@@ -31,6 +32,9 @@ namespace {
 // Past this much unflushed output a write goes out early, so a long run of
 // output without a wait cannot grow without bound.
 constexpr std::size_t kFlushAt = 1 << 16;
+
+// Every attribute back to the terminal's default.
+constexpr char kColourReset[] = "\x1b[0m";
 
 struct Console {
     bool enabled = false;
@@ -113,6 +117,7 @@ void WriteAllOut(int fd, const std::string& data) {
 }
 
 void Restore() {
+    if (console.enabled) console.output += kColourReset;
     LocalFlush();
     if (console.rawSet) {
         tcsetattr(STDIN_FILENO, TCSANOW, &console.saved);
@@ -137,8 +142,9 @@ void LocalConsoleInit(bool enabled) {
     console.utf8 = LocaleIsUtf8();
     if (fcntl(STDIN_FILENO, F_GETFD) != -1) console.inputFd = STDIN_FILENO;
     console.inputIsTerminal = console.inputFd >= 0 && isatty(STDIN_FILENO);
-    if (console.inputIsTerminal && RawModeEnterKept(STDIN_FILENO, console.saved))
+    if (console.inputIsTerminal && RawModeEnterKept(STDIN_FILENO, RawFor::Console, console.saved))
         console.rawSet = true;
+    SignalsResetColourAtEnd(STDOUT_FILENO);
     AddCleanupHook(Restore);
 }
 
@@ -190,6 +196,12 @@ void LocalScreenSize(int& columns, int& rows) {
 }
 
 int LocalInputFd() { return console.enabled ? console.inputFd : -1; }
+
+bool LocalInputExhausted() {
+    if (!console.enabled || !console.keys.empty()) return false;
+    if (console.inputFd >= 0) PumpInput();
+    return console.inputFd < 0 && console.keys.empty();
+}
 
 int LocalPendingTimeoutMs() {
     if (!console.enabled) return -1;

@@ -36,6 +36,9 @@ bool HangupReceived();
 
 // The descriptor to poll for local keys, -1 when there is none left.
 int LocalInputFd();
+// The console's input has ended (a pipe or /dev/null at its end) and every
+// key it gave has been read: no key can come from it any more.
+bool LocalInputExhausted();
 // Milliseconds until a pending lone ESC becomes a key; -1 when none pends.
 int LocalPendingTimeoutMs();
 

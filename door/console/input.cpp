@@ -1,8 +1,12 @@
 // Key and line input from both sides. Every wait blocks in the platform's
 // poll for at most 100 ms at a time, so the carrier is tested at least ten
-// times a second without the busy polling a DOS door needed.
+// times a second without the busy polling a DOS door needed. The carrier is
+// tested before a key is taken: keys that are read once the line has
+// dropped came with the drop (on a modem line often noise), and must never
+// toggle a switch or reach Users.Bbs.
 #include "door/console/input.h"
 
+#include "door/console/idle.h"
 #include "door/console/remote.h"
 #include "door/state/door_state.h"
 #include "door/state/fatal.h"
@@ -57,8 +61,30 @@ bool AnyKeyWaiting() {
     return Platform::LocalKeyWaiting() || (!Door.LocalMode && RemoteKeyReady());
 }
 
+// The carrier is lost when the line dropped, and at a hang-up (SIGHUP, the
+// console's terminal gone). In LocalMode a console whose input has ended
+// (on /dev/null, a pipe at its end) is lost the same way: no key can come
+// any more, and a door that waited on would hold the node for ever.
+bool LineDropped() {
+    if (Platform::HangupReceived()) return true;
+    if (Door.LocalMode) return Platform::LocalInputExhausted();
+    return !CarrierPresent();
+}
+
+// The caller's character after "[", awaited as any key is: carrier first,
+// with the idle clock running.
+std::uint8_t NextRemoteByte() {
+    for (;;) {
+        if (LineDropped()) FatalError(kCarrierLost);
+        if (RemoteKeyReady()) return RemoteReadKey();
+        IdleWatch();
+        Platform::WaitForInput(kPollMs, true);
+    }
+}
+
 // One key from whichever side has one, the local keyboard first.
 Key ReadWaitingKey() {
+    IdleRestart();
     Key key;
     if (Platform::LocalKeyWaiting()) {
         key.code = static_cast<std::uint8_t>(Platform::LocalReadKey());
@@ -68,16 +94,10 @@ Key ReadWaitingKey() {
     key.fromCaller = true;
     key.code = RemoteReadKey();
     if (key.code == '[') {
-        key.second = TranslateAfterBracket(RemoteReadKey());
+        key.second = TranslateAfterBracket(NextRemoteByte());
         key.code = 0;
     }
     return key;
-}
-
-// A local hang-up (the console's terminal went away) is a lost carrier too.
-bool LineDropped() {
-    if (Platform::HangupReceived()) return true;
-    return !Door.LocalMode && !CarrierPresent();
 }
 
 // A caller on a UTF-8 terminal types the code page's accented letters and
@@ -114,16 +134,16 @@ std::uint8_t GetCommandKey(bool clearPrompt) {
         RemoteSend(blanks);
         RemoteGotoXY(37, 20);
     }
+    IdleRestart();
     Key key;
     // A blank stands for "no key yet", so a typed blank is swallowed.
     while (key.code == ' ') {
+        if (LineDropped()) FatalError(kCarrierLost);
         if (AnyKeyWaiting()) {
-            // A key that arrived is taken even when the line dropped right
-            // after it: "q" and a hang-up still save the record.
             key = ReadWaitingKey();
             continue;
         }
-        if (LineDropped()) FatalError(kCarrierLost);
+        IdleWatch();
         Platform::WaitForInput(kPollMs, !Door.LocalMode);
     }
     if (key.code != 0) {
@@ -142,6 +162,7 @@ std::uint8_t GetCommandKey(bool clearPrompt) {
 
 void InputText(std::string& text, bool mask, std::uint8_t maximum, const CharSet& allowed) {
     Door.InputCarrierLost = false;
+    IdleRestart();
     std::size_t p = 1;
     for (;;) {
         if (LineDropped()) {
@@ -149,6 +170,7 @@ void InputText(std::string& text, bool mask, std::uint8_t maximum, const CharSet
             return;
         }
         if (!AnyKeyWaiting()) {
+            IdleWatch();
             Platform::WaitForInput(kPollMs, !Door.LocalMode);
             continue;
         }

@@ -1,6 +1,7 @@
 // The command loop: one key from either side, dispatched on one table.
 #include "door/control/commands.h"
 
+#include "door/console/idle.h"
 #include "door/console/input.h"
 #include "door/console/remote.h"
 #include "door/state/door_state.h"
@@ -97,7 +98,19 @@ void DispatchCommand(std::uint8_t key) {
         }
 }
 
+namespace {
+
+// A caller who has left the door idle is ended in order, as "Q" ends it:
+// the record written back, the node free again.
+void EndForIdleCaller() {
+    SaveAndQuit();
+    Platform::ExitProgram(0);
+}
+
+}  // namespace
+
 void RunCommandLoop() {
+    IdleSetEnd(EndForIdleCaller);
     for (;;) {
         std::uint8_t key = GetCommandKey(true);
         if (key == 0) continue;

@@ -15,11 +15,31 @@
 #include "door/form/form.h"
 #include "door/userfile/user_file.h"
 #include "door/userfile/user_scan.h"
+#include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/line.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
+#include "platform/wait.h"
 
 namespace {
+
+constexpr std::uint32_t kDefaultIdleSeconds = 600;
+constexpr std::uint32_t kMaxIdleSeconds = 7 * 24 * 3600;
+constexpr int kSmallConsolePauseMs = 2000;
+
+// KIVRA_IDLE_TIMEOUT in seconds, 0 for no limit. A value that is not a
+// plain number keeps the default rather than leaving the node without one.
+std::uint32_t IdleTimeoutSetting() {
+    std::string text = Platform::GetEnvironment("KIVRA_IDLE_TIMEOUT");
+    if (text.empty() || text.size() > 9) return kDefaultIdleSeconds;
+    std::uint32_t seconds = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return kDefaultIdleSeconds;
+        seconds = seconds * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    return seconds > kMaxIdleSeconds ? kMaxIdleSeconds : seconds;
+}
 
 void DecideMode(int argc, char** argv) {
     ExitInfoRecord info;
@@ -37,6 +57,7 @@ void DecideMode(int argc, char** argv) {
     if (!FossilInit()) FatalError(kFossilInitFailure);
     ChooseCallerCharset();
     Door.CallerSecurity = info.CallerSecurity;
+    Door.IdleTimeoutSeconds = IdleTimeoutSetting();
 }
 
 // The first record the caller may see. One full pass at most: a file with
@@ -71,6 +92,21 @@ void StartLocalConsole() {
         Platform::LocalConsoleInit(!Platform::LineSharesConsole());
 }
 
+// On a console smaller than the form the form is cut or scrolled; the
+// sysop is told why before it is drawn, with a moment to read it that a
+// key at the console cuts short (the key is kept for the form).
+void WarnOfSmallConsole() {
+    int columns = 80, rows = 25;
+    Platform::LocalScreenSize(columns, rows);
+    if (columns >= 80 && rows >= 25) return;
+    LocalLine("This console is " + std::to_string(columns) + " by " + std::to_string(rows) +
+              "; the form needs 80 by 25 and will not show whole.");
+    long long end = Platform::MonotonicMs() + kSmallConsolePauseMs;
+    for (long long now = Platform::MonotonicMs(); now < end && !Platform::LocalKeyWaiting();
+         now = Platform::MonotonicMs())
+        Platform::WaitForInput(static_cast<int>(end - now), false);
+}
+
 }  // namespace
 
 int DoorMain(int argc, char** argv) {
@@ -82,6 +118,7 @@ int DoorMain(int argc, char** argv) {
     if (!ReadConfig(Door.SystemPath)) FatalError(kConfigRaNotFound);
     Door.PrivateMode = true;
     FindStartRecord();
+    WarnOfSmallConsole();
     DrawForm();
     ShowUserValues();
     RunCommandLoop();

@@ -31,6 +31,10 @@ struct DoorState {
     // what tells "the same key again, right after" from any other.
     std::uint8_t CommandKey = 0;
     std::uint32_t CommandCount = 0;
+
+    // How long a remote caller may leave a wait without a key, in seconds;
+    // 0 for ever.
+    std::uint32_t IdleTimeoutSeconds = 0;
 };
 
 extern DoorState Door;

@@ -176,6 +176,22 @@ TEST_F(CommandKey, ALoneEscOnTheConsoleIsAKey) {
     )");
 }
 
+// ESC and a key typed at once on the console (quickly, pasted, or as a
+// terminal sends Alt and a key) are two keys: the ESC is echoed and does
+// nothing, the key after it acts.
+TEST_F(CommandKey, EscAndAKeyAtOnceOnTheConsoleAreTwoKeys) {
+    RunScript(s, R"(
+        local "\e0"
+        expect line next "\e" $prompt "0"
+        expect line $prompt
+        local "\eq"
+        expect line next "\e" $prompt "q"
+        expect exit 0
+        expect record 0 Attribute "1"
+        expect record 0 Name "JOHN SMITH"
+    )");
+}
+
 TEST_F(CommandKey, HangUpAtThePromptIsCarrierLost) {
     RunScript(s, R"(
         hangup

@@ -1,8 +1,13 @@
-// However the run ends, the sysop's terminal is left as it was found: raw
-// mode while the door runs, the saved settings back after "q", a fatal
-// error, a run-time I/O error, a hang-up and each of the signals a BBS or a
-// sysop may send.
+// However the run ends, the sysop's terminal and the caller's line are left
+// as they were found: raw mode while the door runs, the saved settings
+// back after "q", a fatal error, a run-time I/O error, a hang-up and each
+// of the signals a BBS or a sysop may send; the console's colour back to
+// the terminal's default, the caller's bytes as they always were.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <regex>
 
 #include "tests/e2e/door_session.h"
 
@@ -13,6 +18,25 @@ using Fixtures::BbsSpec;
 using Fixtures::MakeUser;
 
 const UserRecord kJohn = MakeUser({.name = "JOHN SMITH", .security = 10});
+
+// The colour a terminal is left in: the last SGR sequence among its bytes,
+// "" when there is none.
+std::string LastColour(const std::string& bytes) {
+    static const std::regex kSgr("\x1b\\[[0-9;]*m");
+    std::string last;
+    for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), kSgr);
+         it != std::sregex_iterator(); ++it)
+        last = it->str();
+    return last;
+}
+
+// A console the door drew on in its colours ends in the default colour.
+void ExpectConsoleColourReset(const E2e::Session& s) {
+    const std::string last = LastColour(s.process.localBytes);
+    if (!last.empty()) {
+        EXPECT_EQ(E2e::EscapeBytes(last), "\\e[0m");
+    }
+}
 
 struct Ending {
     const char* what;
@@ -53,7 +77,74 @@ TEST(Endings, TheConsoleSettingsAreRestoredEveryWay) {
         script += "expect settings restored\n";
         if (e.spec.writeUsers) script += "expect users unchanged\n";
         RunScript(s, script);
+        ExpectConsoleColourReset(s);
     }
+}
+
+// The BBS gets its port back with the settings it had, HUPCL among them:
+// one that hangs up by closing the port must still drop DTR. The caller's
+// bytes end as they always did: the console's colour reset is not his.
+TEST(Endings, TheCallersLineIsGivenBackAsFoundEveryWay) {
+    const BbsSpec remote{.users = {kJohn}, .exitInfo = DoorE2e::RemoteCaller()};
+    const BbsSpec noUsers{.writeUsers = false, .exitInfo = DoorE2e::RemoteCaller()};
+    struct LineEnding {
+        const char* what;
+        BbsSpec spec;
+        bool shortConfig;       // a run-time I/O error once the line is open
+        bool reachesPrompt;
+        const char* steps;
+        int code;
+    };
+    const LineEnding endings[] = {
+        {"q from the caller", remote, false, true, "line \"q\"", 0},
+        {"q on the console", remote, false, true, "local \"q\"", 0},
+        {"fatal error: no Users.Bbs", noUsers, false, false, "", 4},
+        {"run-time I/O error: a short Config.Ra", remote, true, false, "", 100},
+        {"SIGHUP", remote, false, true, "signal HUP", 1},
+        {"SIGTERM", remote, false, true, "signal TERM", 143},
+        {"SIGINT", remote, false, true, "signal INT", 130},
+        {"SIGQUIT", remote, false, true, "signal QUIT", 131},
+    };
+    for (const LineEnding& e : endings) {
+        SCOPED_TRACE(e.what);
+        BbsFolder bbs(e.spec);
+        if (e.shortConfig) {
+            ASSERT_EQ(truncate(bbs.Path("Config.Ra").c_str(), 1000), 0);
+        }
+        E2e::Session s;
+        ASSERT_TRUE(DoorE2e::StartRemote(s, bbs));
+        ASSERT_NE(s.lineSettingsBefore.c_cflag & HUPCL, 0u) << "a line as a BBS leaves it";
+        std::string script;
+        if (e.reachesPrompt) script += "wait line $prompt\nexpect line settings raw\n";
+        script += std::string(e.steps) + "\nexpect exit " + std::to_string(e.code) + "\n";
+        script += "expect line settings restored\nexpect settings restored\n";
+        if (e.spec.writeUsers) script += "expect users unchanged\n";
+        RunScript(s, script);
+        ExpectConsoleColourReset(s);
+        EXPECT_EQ(s.process.lineBytes.find("\x1b[0m"), std::string::npos);
+        if (e.code == 0) {
+            const std::string& line = s.process.lineBytes;
+            ASSERT_GE(line.size(), 4u);
+            EXPECT_EQ(E2e::EscapeBytes(line.substr(line.size() - 4)), "\\e[2J")
+                << "the caller's last bytes are the clear";
+        }
+    }
+}
+
+// A door whose console is at its end in local mode (the console on
+// /dev/null and no ExitInfo.Bbs, as from a wrapper whose node has none)
+// can never get a key: it ends as at a lost carrier instead of holding the
+// node for ever, and writes nothing.
+TEST(Endings, ALocalDoorWithoutConsoleInputEndsAsAtALostCarrier) {
+    BbsFolder bbs({.users = {kJohn}});
+    E2e::Session s;
+    ASSERT_TRUE(DoorE2e::StartLocal(s, bbs, {.localInput = E2e::LocalInput::DevNull}));
+    RunScript(s, R"(
+        expect local $localprompt
+        expect exit 1
+        expect local "Carrier lost"
+        expect users unchanged
+    )");
 }
 
 // A BBS may run the door with no console at all: standard input at its end

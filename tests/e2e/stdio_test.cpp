@@ -289,6 +289,41 @@ TEST(StdioDoor, EndOfStandardInputIsALostCarrier) {
     EXPECT_EQ(bbs.UsersBytes(), usersBefore);
 }
 
+// Keys that arrive together with the end of the input are not the
+// caller's: on a modem line they are often noise, and noise must never
+// toggle a switch and be saved. The door is stopped while the keys and the
+// end go in, so it meets both at once: "nBOB\rq" is never carried out, the
+// door ends as at any lost carrier, and Users.Bbs keeps every byte.
+TEST(StdioDoor, KeysThatCameWithTheEndOfInputAreNotTaken) {
+    for (Bridge bridge : {Bridge::Pipes, Bridge::Socket}) {
+        SCOPED_TRACE(bridge == Bridge::Pipes ? "KIVRA_PORT=stdio" : "KIVRA_PORT=fd:0, a socket");
+        BbsFolder bbs = TwoUsers();
+        const std::string usersBefore = bbs.UsersBytes();
+        PipedDoor d;
+        ASSERT_TRUE(StartPiped(d, bbs, bridge));
+        std::size_t at = WaitOut(d, kPrompt);
+        ASSERT_NE(at, std::string::npos) << EscapeBytes(d.outBytes) << "\nstderr: " << d.errBytes;
+        ASSERT_EQ(kill(d.pid, SIGSTOP), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(d.pid, &status, WUNTRACED), d.pid);
+        ASSERT_TRUE(WIFSTOPPED(status));
+        Type(d, "nBOB\rq");
+        close(d.in);
+        d.in = -1;
+        if (bridge == Bridge::Socket) {
+            close(d.out);
+            d.out = -1;
+        }
+        ASSERT_EQ(kill(d.pid, SIGCONT), 0);
+        ASSERT_TRUE(WaitExit(d));
+        EXPECT_EQ(d.exitCode, 1) << "stderr: " << d.errBytes;
+        EXPECT_NE(d.errBytes.find("Carrier lost"), std::string::npos) << "stderr: " << d.errBytes;
+        EXPECT_TRUE(bbs.UsersBytes() == usersBefore)
+            << "Users.Bbs changed; record 0 is now " << bbs.Users()[0].Name.Str();
+        EXPECT_EQ(d.outBytes.find("BOB", at), std::string::npos) << "no key was echoed";
+    }
+}
+
 // A sysop's local logon through a BBS that hands doors standard I/O: there
 // is no caller's line, so the bridge is the console. Its bytes go out as
 // code page 437, and its end is a hang-up, so the door never waits for ever.

@@ -116,6 +116,8 @@ TEST(LocalConsole, SettingsComeBackAtEveryEnd) {
         }
         EXPECT_EQ(WaitChild(pid, 5000), k.exitCode) << k.name;
         EXPECT_TRUE(c.Restored()) << k.name;
+        // The colour too: the shell must not come back in the door's.
+        EXPECT_NE(ReadFor(c.master, 100).find("\x1b[0m"), std::string::npos) << k.name;
     }
 }
 
@@ -124,9 +126,10 @@ TEST(LocalConsole, FatalReportFollowsTheOutputOnTheScreen) {
     pid_t pid = StartChild([&] { return ConsoleThenWait(c, 0); });
     ReadUntil(c.master, "READY", 3000);
     ASSERT_EQ(write(c.master, "f", 1), 1);
-    // The report comes after the terminal's own settings are back, so its
-    // line end passes through the terminal's output processing.
-    EXPECT_EQ(ReadUntil(c.master, "failure\r", 3000).substr(0, 20), "Fossil init failure\r");
+    // The report comes after the terminal's own settings and colour are
+    // back, so its line end passes through the terminal's output processing
+    // and it shows in the terminal's own colour.
+    EXPECT_EQ(ReadUntil(c.master, "failure\r", 3000).substr(0, 24), "\x1b[0mFossil init failure\r");
     EXPECT_EQ(WaitChild(pid, 5000), 3);
 }
 
@@ -182,7 +185,7 @@ TEST(LocalConsole, KeysFromARealTerminal) {
     type("3~");           // Del
     type("\x1b[1;2P");    // a key no row names
     std::string got = lone + ReadUntil(c.master, "<0,255>", 3000);
-    EXPECT_EQ(got, "<0,72><97><8><13><13><27><0,83><0,255>");
+    EXPECT_EQ(got.substr(0, got.find("\x1b[0m")), "<0,72><97><8><13><13><27><0,83><0,255>");
     EXPECT_EQ(WaitChild(pid, 5000), 0);
 }
 
@@ -199,9 +202,9 @@ TEST(LocalConsole, CodePage437BecomesUtf8InAUtf8Locale) {
         std::string got = ReadUntil(c.master, "END", 3000);
         EXPECT_EQ(WaitChild(pid, 5000), 0);
         if (std::string(locale) == "C")
-            EXPECT_EQ(got, "\x1b[1;36m\xc9\xcd\xbb\xfe" "END");
+            EXPECT_EQ(got.substr(0, got.find("END") + 3), "\x1b[1;36m\xc9\xcd\xbb\xfe" "END");
         else
-            EXPECT_EQ(got, "\x1b[1;36m╔═╗■END");
+            EXPECT_EQ(got.substr(0, got.find("END") + 3), "\x1b[1;36m╔═╗■END");
     }
 }
 

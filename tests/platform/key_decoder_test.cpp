@@ -72,10 +72,31 @@ TEST(KeyDecoder, UnknownCompleteSequenceIsOneKeyWithNoMeaning) {
         {"unknown tilde", "\x1b[99~", none},
         {"mouse-like", "\x1b[<0;12;5M", none},
         {"unknown SS3", "\x1bOx", none},
-        {"alt-x", "\x1bx", none},
         {"then a key", "\x1b[1;5Cq", none + "q"},
     };
     for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.name;
+}
+
+// ESC and a key at once (typed quickly, pasted, or a terminal's Alt chord)
+// are two keys: neither is lost.
+TEST(KeyDecoder, EscapeFollowedAtOnceByAKeyIsTwoKeys) {
+    const std::vector<Case> cases = {
+        {"letter", "\x1bq", "\x1bq"},
+        {"capital", "\x1bN", "\x1bN"},
+        {"digit", "\x1b" "0", "\x1b" "0"},
+        {"blank", "\x1b ", "\x1b "},
+        {"punctuation", "\x1b?", "\x1b?"},
+        {"ESC then a key's sequence", "\x1bn\x1b[D", "\x1bn" + Special(0x4B)},
+        {"then more typing", "\x1bnBOB\r", "\x1bnBOB\r"},
+        {"8-bit byte", "\x1b\xe9", "\x1b\xe9"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.name;
+    // Not held back for the time-out either: the key after ESC completes it.
+    KeyDecoder d;
+    std::string keys;
+    KeyDecoderFeed(d, "\x1bq", 0, keys);
+    EXPECT_EQ(keys, "\x1bq");
+    EXPECT_EQ(KeyDecoderTimeoutMs(d, 0), -1);
 }
 
 TEST(KeyDecoder, LoneEscapeBecomesKey27AfterItsTime) {

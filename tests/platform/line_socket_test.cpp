@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -201,6 +204,46 @@ TEST(LineTelnet, FullSocketWithASlowReaderLosesNoByte) {
     EXPECT_TRUE(received == expected);
 }
 
+// Keys and the end of the connection in one breath: once the end is in,
+// the carrier is gone though the keys are still unread.
+TEST(LineTelnet, KeysThatCameWithTheEndAreNotTheCallers) {
+    TcpPair tcp;
+    ASSERT_GE(tcp.door, 0);
+    ASSERT_TRUE(OpenOn(tcp.door));
+    Send(tcp.client, "nBOB\rq");
+    close(tcp.client);
+    tcp.client = -1;
+    long long end = NowMs() + 2000;
+    while (Platform::LineCarrier() && NowMs() < end) poll(nullptr, 0, 10);
+    EXPECT_FALSE(Platform::LineCarrier());
+}
+
+// The descriptor's open file is the BBS's too: it gets it back blocking,
+// as it handed it over, whether the door ends normally or by a signal.
+TEST(LineSocketPair, AnInheritedDescriptorGetsItsFileFlagsBack) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    const int before = fcntl(pair[1], F_GETFL);
+    ASSERT_EQ(before & O_NONBLOCK, 0);
+    ASSERT_TRUE(OpenOn(pair[1]));
+    EXPECT_NE(fcntl(pair[1], F_GETFL) & O_NONBLOCK, 0) << "the door reads it without blocking";
+    Platform::LineClose();
+    EXPECT_EQ(fcntl(pair[1], F_GETFL), before);
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (!OpenOn(pair[1])) _exit(9);
+        raise(SIGTERM);
+        _exit(8);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+    EXPECT_EQ(fcntl(pair[1], F_GETFL), before) << "after a fatal signal";
+    close(pair[0]);
+    close(pair[1]);
+}
+
 TEST(LineSocketPair, LocalSocketCarriesBytesUnchanged) {
     int pair[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
@@ -218,18 +261,34 @@ TEST(LineSocketPair, LocalSocketCarriesBytesUnchanged) {
     close(pair[1]);
 }
 
-TEST(LineSocketPair, BytesSentBeforeTheEndAreStillTheCallers) {
-    // "q" and a hang-up in one breath: the carrier lasts until the door has
-    // read what the caller sent while he was there.
+TEST(LineSocketPair, TheCarrierIsGoneWhileBytesThatCameWithTheEndAreUnread) {
+    // "q" and a hang-up in one breath: the end is known at once, so the
+    // door never acts on bytes that came with it.
+    for (bool halfClose : {false, true}) {
+        SCOPED_TRACE(halfClose ? "the caller stops sending" : "the caller closes");
+        int pair[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+        ASSERT_TRUE(OpenOn(pair[1]));
+        Send(pair[0], "nq");
+        if (halfClose)
+            shutdown(pair[0], SHUT_WR);
+        else
+            close(pair[0]);
+        EXPECT_FALSE(Platform::LineCarrier());
+        Platform::LineClose();
+        if (halfClose) close(pair[0]);
+        close(pair[1]);
+    }
+}
+
+TEST(LineSocketPair, BytesBeforeTheEndAreReadWhileTheCallerIsThere) {
     int pair[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
     ASSERT_TRUE(OpenOn(pair[1]));
     Send(pair[0], "nq");
+    EXPECT_EQ(ReadFromLine(2, 2000), "nq");
+    EXPECT_TRUE(Platform::LineCarrier());
     close(pair[0]);
-    EXPECT_TRUE(Platform::LineCarrier());
-    EXPECT_EQ(ReadFromLine(1, 2000), "n");
-    EXPECT_TRUE(Platform::LineCarrier());
-    EXPECT_EQ(ReadFromLine(1, 2000), "q");
     EXPECT_FALSE(Platform::LineCarrier());
     Platform::LineClose();
     close(pair[1]);

@@ -9,9 +9,11 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -93,6 +95,35 @@ TEST_F(LineOnPty, RawEightBitModeWithHupclClearedAndSpeedKept) {
     EXPECT_EQ(t.c_cflag & HUPCL, 0u);
     EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B9600));
     EXPECT_EQ(cfgetispeed(&t), static_cast<speed_t>(B9600));
+}
+
+// The line goes back to the BBS as it was found, HUPCL included, so a BBS
+// that hangs up by closing the port still drops DTR: at a normal end, and
+// at a fatal signal.
+TEST_F(LineOnPty, SettingsAsFoundComeBackAtTheEnd) {
+    termios before;
+    ASSERT_EQ(tcgetattr(pty.slave, &before), 0);
+    Platform::LineClose();
+    termios after;
+    ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
+    EXPECT_NE(after.c_cflag & HUPCL, 0u);
+    EXPECT_NE(after.c_lflag & (ECHO | ICANON), 0u);
+    EXPECT_NE(after.c_oflag & OPOST, 0u);
+
+    for (int signal : {SIGTERM, SIGINT, SIGQUIT}) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (!Platform::LineOpen(1)) _exit(9);
+            raise(signal);
+            _exit(8);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal) << status;
+        ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
+        EXPECT_NE(after.c_cflag & HUPCL, 0u) << "signal " << signal;
+        EXPECT_NE(after.c_lflag & ICANON, 0u) << "signal " << signal;
+    }
 }
 
 TEST_F(LineOnPty, EveryByteBothWaysUnchanged) {

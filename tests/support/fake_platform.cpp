@@ -73,6 +73,9 @@ void LocalScreenSize(int& columns, int& rows) {
     rows = 25;
 }
 int LocalInputFd() { return -1; }
+// The fake's input ends as a whole: once the caller has "hung up" because
+// nothing was left to read, the console has nothing left either.
+bool LocalInputExhausted() { return S().local.empty() && !S().carrier; }
 int LocalPendingTimeoutMs() { return -1; }
 bool HangupReceived() { return false; }
 

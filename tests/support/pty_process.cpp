@@ -133,6 +133,12 @@ bool PtySpawn(PtyProcess& p, const SpawnOptions& options, std::string& error) {
         }
         SetNonBlocking(p.lineMaster);
         fcntl(p.lineSlave, F_SETFD, FD_CLOEXEC);
+        // As a BBS's serial port is set: hang-up (DTR low) on the last close.
+        termios line{};
+        if (tcgetattr(p.lineSlave, &line) == 0) {
+            line.c_cflag |= HUPCL;
+            tcsetattr(p.lineSlave, TCSANOW, &line);
+        }
         tcgetattr(p.lineSlave, &p.lineSettingsBefore);
         char* name = ptsname(p.lineMaster);
         p.lineSlavePath = name ? name : "";

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace E2e {
 
@@ -103,24 +104,71 @@ void Feed(Screen& s, std::string_view bytes) {
     }
 }
 
+// The sequences an ANSI-BBS terminal reads its own way. Each is found
+// among the fresh bytes, also when it began in an earlier piece: libvterm
+// has then seen its first bytes, and the ESC of whatever it is fed next
+// drops them.
+enum class BbsAction { HomeAfterClear, SaveCursor, RestoreCursor };
+struct BbsSequence {
+    std::string_view bytes;
+    BbsAction action;
+};
+const BbsSequence kBbsSequences[] = {
+    {"\x1b[2J", BbsAction::HomeAfterClear},
+    {"\x1b[s", BbsAction::SaveCursor},
+    {"\x1b[u", BbsAction::RestoreCursor},
+};
+
+bool BbsSequenceOn(const Screen& s, BbsAction action) {
+    return action == BbsAction::HomeAfterClear ? s.homeOnClear : s.ansiSysCursorSave;
+}
+
+// The next sequence of the table that ends after from, or nullptr.
+const BbsSequence* NextBbsSequence(const Screen& s, std::string_view all, std::size_t from,
+                                   std::size_t& at) {
+    const BbsSequence* first = nullptr;
+    for (const BbsSequence& q : kBbsSequences) {
+        if (!BbsSequenceOn(s, q.action)) continue;
+        std::size_t search = from >= q.bytes.size() - 1 ? from - (q.bytes.size() - 1) : 0;
+        std::size_t found = all.find(q.bytes, search);
+        if (found == std::string_view::npos) continue;
+        if (!first || found < at) {
+            first = &q;
+            at = found;
+        }
+    }
+    return first;
+}
+
+void Act(Screen& s, BbsAction action) {
+    char move[32];
+    switch (action) {
+        case BbsAction::HomeAfterClear: vterm_input_write(s.vt, "\x1b[H", 3); break;
+        case BbsAction::SaveCursor: ScreenCursor(s, s.savedColumn, s.savedRow); break;
+        case BbsAction::RestoreCursor:
+            std::snprintf(move, sizeof move, "\x1b[%d;%dH", s.savedRow, s.savedColumn);
+            vterm_input_write(s.vt, move, std::strlen(move));
+            break;
+    }
+}
+
 }  // namespace
 
 void ScreenSync(Screen& s, std::string_view all) {
     if (s.fed >= all.size()) return;
     std::size_t from = s.fed;
     s.fed = all.size();
-    if (s.homeOnClear) {
-        // A clear whose last byte is among the fresh ones, also one that
-        // began in an earlier piece, is followed by a cursor home.
-        static constexpr std::string_view kClear = "\x1b[2J";
-        std::size_t search = from >= kClear.size() - 1 ? from - (kClear.size() - 1) : 0;
-        for (std::size_t at = all.find(kClear, search); at != std::string_view::npos;
-             at = all.find(kClear, at + 1)) {
-            std::size_t end = at + kClear.size();
+    std::size_t at = 0;
+    while (const BbsSequence* q = NextBbsSequence(s, all, from, at)) {
+        std::size_t end = at + q->bytes.size();
+        // A clear is drawn, then homed; the cursor pair is the terminal's
+        // alone and never reaches libvterm.
+        if (q->action == BbsAction::HomeAfterClear)
             Feed(s, all.substr(from, end - from));
-            vterm_input_write(s.vt, "\x1b[H", 3);
-            from = end;
-        }
+        else if (at > from)
+            Feed(s, all.substr(from, at - from));
+        Act(s, q->action);
+        from = end;
     }
     Feed(s, all.substr(from));
     // Answers the terminal would send back (to status queries) are kept

@@ -32,6 +32,10 @@ struct Screen {
     // them. Off, they are dropped.
     bool answers = false;
     std::string replies;
+    // ANSI.SYS's own pair, which BBS terminals keep: ESC [s saves the
+    // cursor, ESC [u puts it back (libvterm reads ESC [s as a margin).
+    bool ansiSysCursorSave = false;
+    int savedColumn = 1, savedRow = 1;
 
     Screen() = default;
     Screen(const Screen&) = delete;

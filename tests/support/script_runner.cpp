@@ -365,6 +365,22 @@ Outcome ExpectLineUntouched(Session& s, const Args&) {
     return "the caller's line was set up: " + difference;
 }
 
+Outcome ExpectLineRestored(Session& s, const Args&) {
+    if (!s.process.exited) return "the program is still running";
+    termios now{};
+    if (!PtyLineSettings(s.process, now)) return "the session has no caller's line";
+    std::string difference = TermiosDifference(s.lineSettingsBefore, now);
+    if (difference.empty()) return "";
+    return "the caller's line was not given back as it was: " + difference;
+}
+
+Outcome ExpectLineRaw(Session& s, const Args&) {
+    termios now{};
+    if (!PtyLineSettings(s.process, now)) return "the session has no caller's line";
+    if ((now.c_lflag & (ICANON | ECHO)) == 0 && (now.c_oflag & OPOST) == 0) return "";
+    return "the caller's line is not in raw mode: " + TermiosDifference(s.lineSettingsBefore, now);
+}
+
 Outcome Hangup(Session& s, const Args&) {
     if (s.process.lineMaster < 0) return "there is no caller's line to hang up";
     PtyHangupLine(s.process);
@@ -417,6 +433,8 @@ const StepForm kStepForms[] = {
     {"signal WORD", SendSignal},
     // Bytes received.
     {"expect line settings untouched", ExpectLineUntouched},
+    {"expect line settings restored", ExpectLineRestored},
+    {"expect line settings raw", ExpectLineRaw},
     {"expect SIDE next BYTES", ExpectNextBytes},
     {"expect SIDE no BYTES", ExpectNoBytes},
     {"expect SIDE quiet", ExpectQuiet},
@@ -483,6 +501,7 @@ bool StartProgram(Session& s, const SpawnOptions& options, const std::string& us
                options.rows);
     ScreenOpen(s.line, Charset::Cp437, options.columns, options.rows);
     s.line.homeOnClear = true;
+    s.line.ansiSysCursorSave = true;
     s.usersPath = usersPath;
     // A test may have put a directory (or nothing) where Users.Bbs goes.
     std::error_code ec;
@@ -506,6 +525,8 @@ bool StartDoor(Session& s, const Fixtures::BbsFolder& bbs, const DoorOptions& op
     spawn.callerLine = options.callerLine;
     spawn.localInput = options.localInput;
     spawn.fileSizeLimit = options.fileSizeLimit;
+    spawn.columns = options.columns;
+    spawn.rows = options.rows;
     if (!StartProgram(s, spawn, bbs.UsersPath())) return false;
     s.line.charset = options.callerCharset;
     s.line.homeOnClear = options.callerCharset == Charset::Cp437;

@@ -60,6 +60,9 @@
 //                                  line editing, no echo)
 //   expect line settings untouched the caller's line still has the settings
 //                                  it had before the run (never set up)
+//   expect line settings restored  the caller's line has the settings it had
+//                                  before the run again (after the end)
+//   expect line settings raw       the caller's line is in raw mode now
 //   hangup                         the caller's terminal drops the line
 //   signal HUP|TERM|INT|KILL       sends the signal to the program
 //   sleep MS                       lets MS milliseconds pass, collecting output
@@ -113,6 +116,8 @@ struct DoorOptions {
     Charset callerCharset = Charset::Cp437;
     bool callerAnswers = false;                                // answers ESC [6n
     unsigned long fileSizeLimit = 0;                           // SpawnOptions::fileSizeLimit
+    int columns = 80;                                          // the console's size
+    int rows = 25;
 };
 bool StartDoor(Session& session, const Fixtures::BbsFolder& bbs, const DoorOptions& options);
 

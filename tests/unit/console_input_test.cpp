@@ -80,11 +80,17 @@ TEST_F(ConsoleInput, CarrierLossAtTheCommandPromptIsFatal) {
     EXPECT_EXIT(GetCommandKey(true), ::testing::ExitedWithCode(1), "");
 }
 
-TEST_F(ConsoleInput, AKeyThatArrivedIsTakenBeforeTheLostCarrier) {
+// Keys still unread when the carrier has gone came with the drop: not one
+// of them is taken, at a command key or in a line edit.
+TEST_F(ConsoleInput, NoKeyIsTakenOnceTheCarrierIsLost) {
     Fake::TypeLine("q");
     Fake::SetCarrier(false);
-    EXPECT_EQ(GetCommandKey(false), 'Q');
     EXPECT_EXIT(GetCommandKey(false), ::testing::ExitedWithCode(1), "");
+    std::string text = "12345";
+    InputText(text, false, 5, kTextChars);
+    EXPECT_TRUE(Door.InputCarrierLost);
+    EXPECT_EQ(text, "12345");
+    EXPECT_EQ(Fake::KeysLeft(), 1u);
 }
 
 TEST_F(ConsoleInput, HangUpJustAfterBracketIsFatal) {

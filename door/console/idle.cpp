@@ -1,0 +1,78 @@
+// The idle clock behind every wait. The warning is drawn on row 22 without
+// moving the place the wait's typing goes to: each side's cursor is saved
+// before and restored after, the console by DECSC/DECRC, the caller by the
+// ANSI.SYS pair ESC [s / ESC [u that BBS terminals know. No colour is sent,
+// so the colour in force for the typing stays as it was.
+#include "door/console/idle.h"
+
+#include <algorithm>
+#include <string>
+
+#include "door/console/remote.h"
+#include "door/state/door_state.h"
+#include "platform/clock.h"
+
+namespace {
+
+// A minute's warning, or half the time for a limit under two minutes.
+constexpr long long kWarningLeadMs = 60000;
+
+void (*idleEnd)() = nullptr;
+long long since = 0;
+bool warned = false;
+
+long long LimitMs() {
+    if (Door.LocalMode || idleEnd == nullptr) return 0;
+    return static_cast<long long>(Door.IdleTimeoutSeconds) * 1000;
+}
+
+long long WarningAtMs(long long limit) { return limit - std::min(kWarningLeadMs, limit / 2); }
+
+// Row 22 changed on both sides, the cursors left where they stood.
+void OnMessageLine(const std::string& text) {
+    LocalText("\x1b" "7");
+    RemoteSend("\x1b[s");
+    LocalGotoXY(1, 22);
+    LocalText("\x1b[K" + text);
+    RemoteGotoXY(1, 22);
+    RemoteSend("\x1b[K" + text);
+    LocalText("\x1b" "8");
+    RemoteSend("\x1b[u");
+    FlushOutput();
+}
+
+std::string WarningText(long long leftMs) {
+    long long seconds = (leftMs + 999) / 1000;
+    return "Inactive: press a key within " + std::to_string(seconds) +
+           " seconds or the door saves and quits.";
+}
+
+}  // namespace
+
+void IdleSetEnd(void (*end)()) {
+    idleEnd = end;
+    IdleRestart();
+}
+
+void IdleRestart() {
+    since = Platform::MonotonicMs();
+    if (warned) {
+        warned = false;
+        OnMessageLine("");
+    }
+}
+
+void IdleWatch() {
+    long long limit = LimitMs();
+    if (limit <= 0) return;
+    long long idle = Platform::MonotonicMs() - since;
+    if (idle >= limit) {
+        warned = false;
+        idleEnd();
+        return;
+    }
+    if (!warned && idle >= WarningAtMs(limit)) {
+        warned = true;
+        OnMessageLine(WarningText(limit - idle));
+    }
+}
