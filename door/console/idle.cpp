@@ -44,7 +44,7 @@ void OnMessageLine(const std::string& text) {
 std::string WarningText(long long leftMs) {
     long long seconds = (leftMs + 999) / 1000;
     return "Inactive: press a key within " + std::to_string(seconds) +
-           " seconds or the door saves and quits.";
+           (seconds == 1 ? " second" : " seconds") + " or the door saves and quits.";
 }
 
 }  // namespace

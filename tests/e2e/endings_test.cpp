@@ -113,7 +113,7 @@ TEST(Endings, TheCallersLineIsGivenBackAsFoundEveryWay) {
         }
         E2e::Session s;
         ASSERT_TRUE(DoorE2e::StartRemote(s, bbs));
-        ASSERT_NE(s.lineSettingsBefore.c_cflag & HUPCL, 0u) << "a line as a BBS leaves it";
+        ASSERT_NE(s.process.lineSettingsBefore.c_cflag & HUPCL, 0u) << "a line as a BBS leaves it";
         std::string script;
         if (e.reachesPrompt) script += "wait line $prompt\nexpect line settings raw\n";
         script += std::string(e.steps) + "\nexpect exit " + std::to_string(e.code) + "\n";

@@ -369,7 +369,7 @@ Outcome ExpectLineRestored(Session& s, const Args&) {
     if (!s.process.exited) return "the program is still running";
     termios now{};
     if (!PtyLineSettings(s.process, now)) return "the session has no caller's line";
-    std::string difference = TermiosDifference(s.lineSettingsBefore, now);
+    std::string difference = TermiosDifference(s.process.lineSettingsBefore, now);
     if (difference.empty()) return "";
     return "the caller's line was not given back as it was: " + difference;
 }
@@ -378,7 +378,7 @@ Outcome ExpectLineRaw(Session& s, const Args&) {
     termios now{};
     if (!PtyLineSettings(s.process, now)) return "the session has no caller's line";
     if ((now.c_lflag & (ICANON | ECHO)) == 0 && (now.c_oflag & OPOST) == 0) return "";
-    return "the caller's line is not in raw mode: " + TermiosDifference(s.lineSettingsBefore, now);
+    return "the caller's line is not in raw mode: " + TermiosDifference(s.process.lineSettingsBefore, now);
 }
 
 Outcome Hangup(Session& s, const Args&) {
