@@ -177,7 +177,8 @@ TEST(SystemInstall, DefaultPrefixKeepsTheDoorFolderInLibAndNothingLoose) {
     EXPECT_EQ(Entries(prefix + "/lib"), Names{"kivra"});
     EXPECT_EQ(Entries(prefix + "/share"), Names{"man"});
     EXPECT_EQ(Entries(prefix + "/share/man"), Names{"man1"});
-    EXPECT_EQ(Entries(prefix + "/share/man/man1"), Names{"kivra.1"});
+    EXPECT_EQ(Entries(prefix + "/share/man/man1"),
+              (Names{"kivra-demo.1", "kivra-node.1", "kivra-setup.1", "kivra.1"}));
     EXPECT_TRUE(SameBytes(prefix + "/share/man/man1/kivra.1", kSourceDir + "/doc/kivra.1"));
     ExpectDoorFolder(prefix + "/lib/kivra", "/usr/local/lib/kivra");
 
@@ -201,6 +202,16 @@ TEST(SystemInstall, DefaultPrefixKeepsTheDoorFolderInLibAndNothingLoose) {
     EXPECT_EQ(man.output, page + "\n");
     man = RunCommand("MANPATH=" + Quote(prefix + "/share/man") + " man -w kivra");
     EXPECT_EQ(man.output, page + "\n");
+    // The other commands lead to the same page.
+    const std::string shown = RunCommand("MANWIDTH=80 man -M " + Quote(prefix + "/share/man") +
+                                         " kivra 2>/dev/null").output;
+    ASSERT_NE(shown.find("kivra-node"), std::string::npos);
+    for (const char* command : {"kivra-setup", "kivra-demo", "kivra-node"}) {
+        man = RunCommand("MANWIDTH=80 man -M " + Quote(prefix + "/share/man") + " " + command +
+                         " 2>/dev/null");
+        EXPECT_EQ(man.status, 0) << command;
+        EXPECT_EQ(man.output, shown) << command;
+    }
 }
 
 TEST(InstalledFolder, StripLeavesTheDoorAsBuilt) {
