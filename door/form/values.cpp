@@ -88,3 +88,8 @@ void ShowUserValues() {
         if (slot.testKeyAfter && KeyWaiting()) return;
     }
 }
+
+void ShowUserNumbers() {
+    WriteFieldAt(61, 18, Door.ValueColour, RightAligned(Door.CurrentRecordNumber, 5));
+    WriteFieldAt(70, 18, "", WordToText(Door.LastUserNumber, 5));
+}

@@ -7,11 +7,14 @@
 #include "door/search/scan.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "door/console/remote.h"
 #include "door/state/door_state.h"
 #include "door/state/fatal.h"
+#include "door/form/form.h"
+#include "door/userfile/navigation.h"
 #include "door/userfile/user_file.h"
 #include "door/userfile/user_scan.h"
 #include "door/userfile/write_back.h"
@@ -22,12 +25,24 @@ void ReadOrFail(std::int32_t& n) {
     if (!ReadUser(Door.CurrentUser, n)) FatalError(kUsersBbsNotFound);
 }
 
+// The round ends with the starting record as the file holds it now. When
+// that is not what the form shows (the BBS changed it, or its place holds
+// another user since a pack), the form is redrawn, so that what the sysop
+// sees is what an edit goes into; a record there above the caller's level
+// is stepped over as ">" would, never shown.
+void ShowWhatTheRoundEndedOn(const UserRecord& shown, std::int32_t start) {
+    if (Door.CurrentRecordNumber == start && std::memcmp(&Door.CurrentUser, &shown, sizeof shown) == 0) return;
+    if (!IsPermitted(Door.CurrentUser)) NextUser(Door.CurrentUser, Door.CurrentRecordNumber, false, false);
+    ShowUserValues();
+}
+
 }  // namespace
 
 // The pass reads ahead in blocks (door/userfile/user_scan.h); its
 // descriptor lives for this pass only.
 bool ScanOnePass(const std::function<bool()>& visit) {
     const std::int32_t start = Door.CurrentRecordNumber;
+    const UserRecord shown = Door.CurrentUser;
     BeginUserScan();
     const std::int32_t records = UserFileRecords();
     bool ended = false;
@@ -46,6 +61,7 @@ bool ScanOnePass(const std::function<bool()>& visit) {
     }
     EndUserScan();
     CountUsers();
+    if (!ended) ShowWhatTheRoundEndedOn(shown, start);
     return ended;
 }
 

@@ -9,8 +9,8 @@
 // each record the caller may see, the starting record last. The pass ends
 // after one full round of the file, or at once when visit gives true; it
 // gives whether visit ended it. After a full round CurrentUser is the
-// starting record as read back from the file. The count of users is taken
-// anew at the end.
+// starting record as read back from the file, and the form is redrawn when
+// that is not what it showed. The count of users is taken anew at the end.
 bool ScanOnePass(const std::function<bool()>& visit);
 
 // Writes CurrentUser back at CurrentRecordNumber (fatal error 4 when the

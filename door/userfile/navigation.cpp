@@ -99,10 +99,14 @@ void GotoUserNumber(UserRecord& record, std::int32_t& n) {
             // Read back where the file now holds it: a file shortened beneath
             // it wraps to record 0, and the form then shows record 0 at its
             // own number, never one record's bytes under another's number.
+            // A place that now holds a user above the caller's level (the
+            // BBS packed the file or raised him) is stepped over as ">"
+            // would.
             accepted = false;
             std::int32_t back = from;
             ReadOrFail(record, back);
             n = back;
+            if (!IsPermitted(record)) StepToPermitted(record, ++n, +1);
         }
     }
     if (accepted)

@@ -9,7 +9,9 @@
 #include "door/state/door_state.h"
 #include "door/state/fatal.h"
 #include "door/state/host_paths.h"
+#include "door/form/form.h"
 #include "door/userfile/kept_user.h"
+#include "door/userfile/user_file.h"
 #include "door/userfile/user_scan.h"
 #include "platform/files.h"
 #include "platform/files_lock.h"
@@ -176,6 +178,7 @@ WriteBackResult WriteUser(const UserRecord& record, std::int32_t& n) {
 }
 
 bool WriteBackOrRefuse(const UserRecord& record, std::int32_t& n) {
+    const std::int32_t asked = n;
     const WriteBackResult result = WriteUser(record, n);
     switch (result.outcome) {
         case WriteBackOutcome::NotFound: FatalError(kUsersBbsNotFound);
@@ -188,9 +191,14 @@ bool WriteBackOrRefuse(const UserRecord& record, std::int32_t& n) {
             refusal = {true, Door.CommandKey, Door.CommandCount};
             Say(kGoneMessage);
             return false;
+        case WriteBackOutcome::Appended:
+            // Other nodes appended since "@": the form follows the record to
+            // where it landed, also when the command keeps it on the form.
+            CountUsers();
+            if (n != asked) ShowUserNumbers();
+            break;
         case WriteBackOutcome::Unchanged:
-        case WriteBackOutcome::Written:
-        case WriteBackOutcome::Appended: break;
+        case WriteBackOutcome::Written: break;
     }
     refusal.active = false;
     return true;

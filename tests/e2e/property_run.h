@@ -6,9 +6,16 @@
 // a model keeps what Users.Bbs must hold: the record on the form with its
 // edits, written back to its place by every command that writes back, and
 // every other record as it was, or as a second writer changed it between
-// two commands. Which record a move lands on is read from the caller's
-// screen ("User n") and checked against the model: one the caller may see,
-// holding the name the model holds for that place.
+// two commands. The second writer plays a BBS node: it changes other
+// records and fields of the very record on the form, appends users,
+// truncates and packs the file. The model writes back as the door must
+// beside a live BBS: only the fields the sysop changed since the record was
+// read, over the record as the file holds it, and only where the same user
+// still is (a command refused for a gone user is given again, and then goes
+// on without writing); new users at the end as it is then. Which record a
+// move lands on is read from the caller's screen ("User n") and checked
+// against the model: one the caller may see, holding the name the model
+// holds for that place.
 //
 // A run is given by its seed; the tests print it, and KIVRA_PROPERTY_SEED
 // repeats one run. KIVRA_PROPERTY_RUNS and KIVRA_PROPERTY_COMMANDS make
@@ -139,17 +146,71 @@ inline void ApplyBoost(Bytes& r, std::uint16_t caller) {
     r[119] = static_cast<char>((static_cast<std::uint8_t>(r[119]) | 16) & ~32);
 }
 
+// The fields of the record as the door merges them: offset, size, and for
+// a byte of switches the bit that is one field.
+struct MergeField {
+    std::size_t offset, size;
+    std::uint8_t mask;
+};
+inline const std::vector<MergeField> kMergeFields = [] {
+    std::vector<MergeField> fields = {{0, 36, 0},  {36, 26, 0}, {62, 16, 0}, {78, 13, 0},
+                                      {91, 13, 0}, {104, 6, 0}, {110, 9, 0}};
+    for (int bit = 0; bit < 8; ++bit) fields.push_back({119, 1, static_cast<std::uint8_t>(1 << bit)});
+    for (std::size_t set = 0; set < 4; ++set) fields.push_back({120 + set, 1, 0});
+    for (std::size_t at : {124, 126, 132, 134, 136, 138, 140, 142, 144, 146, 148}) fields.push_back({at, 2, 0});
+    fields.push_back({150, 1, 0});
+    fields.push_back({151, 1, 1});   // HotKeyMode; the other bits are the BBS's
+    return fields;
+}();
+
+inline bool Differs(const MergeField& f, const Bytes& a, const Bytes& b) {
+    if (f.mask) return ((a[f.offset] ^ b[f.offset]) & f.mask) != 0;
+    return a.compare(f.offset, f.size, b, f.offset, f.size) != 0;
+}
+inline void CopyField(const MergeField& f, Bytes& to, const Bytes& from) {
+    if (f.mask)
+        to[f.offset] = static_cast<char>((to[f.offset] & ~f.mask) | (from[f.offset] & f.mask));
+    else
+        to.replace(f.offset, f.size, from, f.offset, f.size);
+}
+
 // The state the model keeps beside the door.
 struct Model {
     std::vector<Bytes> file;     // Users.Bbs as it must be
     std::int32_t current = 0;    // the record on the form
     Bytes onForm;                // its bytes, edits included
+    Bytes asRead;                // as the door read it: the base of its merge
+    bool inFile = true;          // false: a new user not yet appended
     std::uint16_t caller = 0;
+
+    std::int32_t Size() const { return static_cast<std::int32_t>(file.size()); }
+    void Load(std::int32_t n) {
+        current = n;
+        onForm = asRead = file[static_cast<std::size_t>(n)];
+        inFile = true;
+    }
+    void NewUser() {
+        current = Size();
+        onForm = asRead = Fixtures::RecordBytes(NewUserTemplate());
+        inFile = false;
+    }
+    bool UntouchedNewUser() const { return !inFile && onForm == Fixtures::RecordBytes(NewUserTemplate()); }
+    // The user on the form no longer at its number: the door writes nothing.
+    bool Gone() const {
+        return inFile && (current >= Size() || NameOf(file[static_cast<std::size_t>(current)]) != NameOf(asRead));
+    }
     void WriteBack() {
-        if (current == static_cast<std::int32_t>(file.size()))
+        if (!inFile) {
             file.push_back(onForm);
-        else
-            file[static_cast<std::size_t>(current)] = onForm;
+            current = Size() - 1;
+            asRead = onForm;
+            inFile = true;
+            return;
+        }
+        Bytes& disk = file[static_cast<std::size_t>(current)];
+        for (const MergeField& f : kMergeFields)
+            if (Differs(f, onForm, asRead) && Differs(f, onForm, disk)) CopyField(f, disk, onForm);
+        for (const MergeField& f : kMergeFields) CopyField(f, asRead, onForm);
     }
 };
 
@@ -164,7 +225,13 @@ struct Command {
     bool newUser = false;
     bool report = false;
     std::function<void(Model&)> edit{};
+    // After its write-back the door keeps the record on the form, loading
+    // none ("$" and "R" without items, "G" past the end).
+    std::function<bool(const Model&)> keepsForm{};
 };
+
+// The bytes of the command key alone, without what it asks for.
+inline std::string KeyOf(const std::string& keys) { return keys.substr(0, keys[0] == '[' ? 2 : 1); }
 
 inline std::string Padded(std::string s, std::size_t width) {
     s.resize(width, ' ');
@@ -325,18 +392,21 @@ inline Command RandomCommand(Rng& rng, const Model& m) {
     if (kind < 59) return {"End", "[K", true, true};
     if (kind < 64) {
         const int n = rng.Int(0, static_cast<int>(m.file.size()) + 1);
-        return {"G " + std::to_string(n), "G" + Padded(std::to_string(n), 5), true, true};
+        return {"G " + std::to_string(n), "G" + Padded(std::to_string(n), 5), true, true, false, false, {},
+                [n](const Model& mm) { return n > mm.Size() - 1; }};
     }
     if (kind < 68) return {"@", "@", false, true, true};
     if (kind < 76) {
         const std::string items = SearchItems(rng);
-        return {"$ " + items, "$" + items, true, true};
+        return {"$ " + items, "$" + items, true, true, false, false, {},
+                [items](const Model&) { return items == "Q"; }};
     }
     if (kind < 80) return {"%", "%", true, true};
     if (kind < 85) {
         const std::string items = SearchItems(rng);
         const std::string columns = rng.Chance(30) ? std::string(kAllTextColumns) : ReportColumns(rng);
-        return {"R " + items + " " + columns, "R" + items + columns, true, true, false, true};
+        return {"R " + items + " " + columns, "R" + items + columns, true, true, false, true, {},
+                [items](const Model&) { return items == "Q"; }};
     }
     if (kind < 90) {
         const std::string name = rng.Pick(std::vector<std::string>{"Boost", "boost", "Nothing", "", "x"});
@@ -385,36 +455,89 @@ inline std::string LogText(const Outcome& o) {
     return text;
 }
 
-// The second writer: a few bytes of one record other than the one on the
-// form, in the file and in the model.
-inline void WriteOtherRecord(Rng& rng, const std::string& usersPath, Model& m, std::vector<std::string>& log) {
-    std::vector<std::size_t> others;
-    for (std::size_t k = 0; k < m.file.size(); ++k)
-        if (static_cast<std::int32_t>(k) != m.current) others.push_back(k);
-    if (others.empty()) return;
-    const std::size_t k = rng.Pick(others);
-    Bytes& r = m.file[k];
-    std::size_t at;
-    std::string bytes;
-    if (rng.Chance(50)) {
-        const TextField& f = rng.Pick(kTextFields);
-        const std::string text = TypableText(rng, rng.Int(0, f.capacity));
-        SetText(r, f.offset, text);
-        at = f.offset;
-        bytes = r.substr(at, 1 + text.size());
+// The second writer, a BBS node between two of the door's commands: it
+// changes a few bytes of another record, or fields of the very record on
+// the form (a log-off), appends a user, cuts users off the end, or packs
+// users out of the middle. The file is written whole as the model has it
+// (the door waits at its prompt meanwhile); a change that would leave no
+// record the caller may see is not made, as the door would then end.
+inline void WriteBeside(Rng& rng, const std::string& usersPath, Model& m, const Options& options,
+                        std::vector<std::string>& log) {
+    std::vector<Bytes> next = m.file;
+    std::string what;
+    const int kind = rng.Int(0, 99);
+    const std::size_t onForm = static_cast<std::size_t>(m.current);
+    const bool formInFile = m.inFile && m.current < m.Size();
+    if (kind < 40 || (kind < 60 && !formInFile)) {
+        std::vector<std::size_t> others;
+        for (std::size_t k = 0; k < next.size(); ++k)
+            if (!(m.inFile && k == onForm)) others.push_back(k);
+        if (others.empty()) return;
+        const std::size_t k = rng.Pick(others);
+        Bytes& r = next[k];
+        if (rng.Chance(50)) {
+            const TextField& f = rng.Pick(kTextFields);
+            SetText(r, f.offset, TypableText(rng, rng.Int(0, f.capacity)));
+        } else {
+            const std::size_t at = static_cast<std::size_t>(rng.Int(119, 157));
+            const std::size_t n = static_cast<std::size_t>(rng.Int(1, static_cast<int>(158 - at)));
+            for (std::size_t i = 0; i < n; ++i) r[at + i] = static_cast<char>(rng.Byte());
+        }
+        what = "record " + std::to_string(k) + " changed";
+    } else if (kind < 60) {
+        // A log-off of the user on the form; now and then his name too, so
+        // that the door finds another user at his place.
+        Bytes& r = next[onForm];
+        r[134] = static_cast<char>(rng.Byte());
+        SetText(r, 110, "12-24-" + std::to_string(rng.Int(10, 99)));
+        for (int i = rng.Int(0, 3); i > 0; --i) {
+            const MergeField& f = rng.Pick(kMergeFields);
+            if (f.offset == 0 && !rng.Chance(20)) continue;
+            if (f.offset == 132) continue;   // his level stays
+            if (f.mask)
+                r[f.offset] = static_cast<char>(r[f.offset] ^ f.mask);
+            else if (f.size > 2)
+                SetText(r, f.offset, TypableText(rng, rng.Int(0, static_cast<int>(std::min<std::size_t>(f.size - 1, 8)))));
+            else
+                for (std::size_t b = 0; b < f.size; ++b) r[f.offset + b] = static_cast<char>(rng.Byte());
+        }
+        what = "the record on the form, " + std::to_string(m.current) + ", changed";
+    } else if (kind < 75) {
+        const bool hidden = m.caller < 65535 && rng.Chance(options.hiddenPercent);
+        const std::uint16_t security = hidden ? static_cast<std::uint16_t>(rng.Int(m.caller + 1, 65535))
+                                              : static_cast<std::uint16_t>(rng.Int(0, m.caller));
+        Bytes r = RandomRecord(rng, security);
+        if (hidden && options.markHidden) MarkHidden(r, static_cast<int>(next.size()));
+        next.push_back(r);
+        what = "user " + std::to_string(next.size() - 1) + " appended";
+    } else if (kind < 85) {
+        const int cut = rng.Int(1, std::min(3, static_cast<int>(next.size())));
+        next.resize(next.size() - static_cast<std::size_t>(cut));
+        what = std::to_string(cut) + " users cut off the end";
     } else {
-        at = static_cast<std::size_t>(rng.Int(119, 157));
-        const std::size_t n = static_cast<std::size_t>(rng.Int(1, static_cast<int>(158 - at)));
-        for (std::size_t i = 0; i < n; ++i) r[at + i] = static_cast<char>(rng.Byte());
-        bytes = r.substr(at, n);
+        std::vector<Bytes> packed;
+        std::string gone;
+        for (std::size_t k = 0; k < next.size(); ++k) {
+            if (rng.Chance(30))
+                gone += " " + std::to_string(k);
+            else
+                packed.push_back(next[k]);
+        }
+        next = packed;
+        what = "packed, users" + (gone.empty() ? std::string(" none") : gone) + " taken out";
     }
+    bool anyPermitted = false;
+    for (const Bytes& r : next) anyPermitted = anyPermitted || Security(r) <= m.caller;
+    if (!anyPermitted) return;
+    m.file = next;
+    std::string bytes;
+    for (const Bytes& r : next) bytes += r;
     const int fd = open(usersPath.c_str(), O_WRONLY);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(k * 158 + at)),
-              static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(bytes.size())), 0);
     close(fd);
-    log.push_back("(writer: record " + std::to_string(k) + ", " + std::to_string(bytes.size()) +
-                  " bytes at " + std::to_string(at) + ")");
+    log.push_back("(writer: " + what + "; " + std::to_string(next.size()) + " records)");
 }
 
 inline int RecordOnScreen(E2e::Session& s) {
@@ -478,7 +601,7 @@ inline Outcome Run(std::uint64_t seed, int commands, const Options& options) {
             ADD_FAILURE() << what << ": the form shows a record past the end\n" << LogText(out);
             return false;
         }
-        m.onForm = m.file[static_cast<std::size_t>(m.current)];
+        m.Load(m.current);
         if (Security(m.onForm) > m.caller) {
             ADD_FAILURE() << what << ": the form shows record " << m.current
                           << ", above the caller's level\n" << LogText(out);
@@ -498,43 +621,57 @@ inline Outcome Run(std::uint64_t seed, int commands, const Options& options) {
 
     for (int i = 0; i < commands; ++i) {
         if (options.writer && rng.Chance(50)) {
-            WriteOtherRecord(rng, bbs.UsersPath(), m, out.log);
+            WriteBeside(rng, bbs.UsersPath(), m, options, out.log);
             if (testing::Test::HasFatalFailure()) return out;
         }
         Command c = RandomCommand(rng, m);
         out.log.push_back(c.label);
+        // "@" drops a new record nobody touched; every other record on the
+        // form is written back first, unless its user is gone: the key is
+        // then refused, and given again goes on without writing.
+        const bool writes = c.writesBack || (c.newUser && !m.UntouchedNewUser());
+        const bool refused = writes && m.Gone();
+        if (refused) {
+            s.names["key"] = KeyOf(c.keys);
+            if (!E2e::RunScript(s, "line $key\nexpect line \"This user has left\"\nexpect line $prompt\n")) {
+                ADD_FAILURE() << "the door did not refuse the write-back of a gone user\n" << LogText(out);
+                return out;
+            }
+            out.log.push_back("(refused: the user on the form is gone; the key again)");
+        }
         s.names["command"] = c.keys;
         if (!E2e::RunScript(s, "line $command\nexpect line $prompt\n")) {
             ADD_FAILURE() << "the door did not come back to its prompt\n" << LogText(out);
             return out;
         }
-        if (c.writesBack || c.newUser) {
-            // "@" drops a new record nobody touched; every other record on
-            // the form is written back first.
-            const bool untouchedNew = m.current == static_cast<std::int32_t>(m.file.size()) &&
-                                      m.onForm == Fixtures::RecordBytes(NewUserTemplate());
-            if (!(c.newUser && untouchedNew)) m.WriteBack();
-        }
+        if (writes && !refused) m.WriteBack();
         if (c.edit) c.edit(m);
         if (c.newUser) {
-            m.current = static_cast<std::int32_t>(m.file.size());
-            m.onForm = Fixtures::RecordBytes(NewUserTemplate());
+            m.NewUser();
             if (RecordOnScreen(s) != m.current) {
                 ADD_FAILURE() << "@ shows record " << RecordOnScreen(s) << "\n" << LogText(out);
                 return out;
             }
-        } else if (c.moves && !land(c.label.c_str())) {
+        } else if (c.moves && !(c.keepsForm && c.keepsForm(m)) && !land(c.label.c_str())) {
             return out;
         }
         if (c.report && options.afterReport)
             options.afterReport(Fixtures::ReadFileBytes(bbs.Path("Report.txt")));
     }
     out.log.push_back("Q");
+    if (m.Gone()) {
+        if (!E2e::RunScript(s, "line \"q\"\nexpect line \"This user has left\"\nexpect line $prompt\n")) {
+            ADD_FAILURE() << "the door did not refuse the write-back of a gone user\n" << LogText(out);
+            return out;
+        }
+        out.log.push_back("(refused: the user on the form is gone; q again)");
+    } else {
+        m.WriteBack();
+    }
     if (!E2e::RunScript(s, "line \"q\"\nexpect exit 0\n")) {
         ADD_FAILURE() << LogText(out);
         return out;
     }
-    m.WriteBack();
     out.usersAtEnd = bbs.UsersBytes();
     out.localBytes = s.process.localBytes;
     out.lineBytes = s.process.lineBytes;
