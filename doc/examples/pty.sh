@@ -13,5 +13,11 @@ export RA="${RA:-/srv/ra}"           # the folder of Config.Ra
 # today (telnet in a terminal window); cp437 for BBS terminals only.
 export KIVRA_CALLER_CHARSET="${KIVRA_CALLER_CHARSET:-auto}"
 cd "${1:?usage: pty.sh NODE_FOLDER PTY}"
+# No ExitInfo.Bbs (in any letter case): the BBS wrote no caller for this
+# node, and the door would run for the console alone. Say so instead.
+if ! find . -maxdepth 1 -type f -iname exitinfo.bbs | grep -q .; then
+  echo "pty.sh: no ExitInfo.Bbs in $PWD: no caller for this node" >&2
+  exit 1
+fi
 export KIVRA_PORT="${2:?usage: pty.sh NODE_FOLDER PTY}"
 exec "$KIVRA_DIR/Kivra.exe" 1

@@ -12,4 +12,10 @@ export RA="${RA:-/srv/ra}"           # the folder of Config.Ra
 # utf-8 for terminals of today; auto asks the terminal at the start.
 export KIVRA_CALLER_CHARSET="${KIVRA_CALLER_CHARSET:-cp437}"
 cd "${1:?usage: serial.sh NODE_FOLDER PORT}"
+# No ExitInfo.Bbs (in any letter case): the BBS wrote no caller for this
+# node, and the door would run for the console alone. Say so instead.
+if ! find . -maxdepth 1 -type f -iname exitinfo.bbs | grep -q .; then
+  echo "serial.sh: no ExitInfo.Bbs in $PWD: no caller for this node" >&2
+  exit 1
+fi
 exec "$KIVRA_DIR/Kivra.exe" "${2:?usage: serial.sh NODE_FOLDER PORT}"

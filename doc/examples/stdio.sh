@@ -11,5 +11,11 @@ export RA="${RA:-/srv/ra}"           # the folder of Config.Ra
 # today (telnet in a terminal window); cp437 for BBS terminals only.
 export KIVRA_CALLER_CHARSET="${KIVRA_CALLER_CHARSET:-auto}"
 cd "${1:?usage: stdio.sh NODE_FOLDER}"
+# No ExitInfo.Bbs (in any letter case): the BBS wrote no caller for this
+# node, and the door would run for the console alone. Say so instead.
+if ! find . -maxdepth 1 -type f -iname exitinfo.bbs | grep -q .; then
+  echo "stdio.sh: no ExitInfo.Bbs in $PWD: no caller for this node" >&2
+  exit 1
+fi
 export KIVRA_PORT=stdio
 exec "$KIVRA_DIR/Kivra.exe" 1 2>>kivra.log

@@ -13,6 +13,12 @@ export RA="${RA:-/srv/ra}"           # the folder of Config.Ra
 # today (telnet in a terminal window); cp437 for BBS terminals only.
 export KIVRA_CALLER_CHARSET="${KIVRA_CALLER_CHARSET:-auto}"
 cd "${1:?usage: telnet.sh NODE_FOLDER [FD]}"
+# No ExitInfo.Bbs (in any letter case): the BBS wrote no caller for this
+# node, and the door would run for the console alone. Say so instead.
+if ! find . -maxdepth 1 -type f -iname exitinfo.bbs | grep -q .; then
+  echo "telnet.sh: no ExitInfo.Bbs in $PWD: no caller for this node" >&2
+  exit 1
+fi
 fd=${2:-0}
 if [ "$fd" = 0 ]; then
   exec 3<&0 </dev/null >/dev/null 2>&1

@@ -349,6 +349,31 @@ void InstallTo(InstalledDoor& door) {
     ASSERT_EQ(r.status, 0) << r.output;
 }
 
+// A node folder without ExitInfo.Bbs has no caller: every wrapper says so
+// and stops before the door would start for the console alone. The file is
+// found in any letter case, as the door finds it.
+TEST(Wrappers, EachRefusesANodeFolderWithoutExitInfo) {
+    const std::vector<std::pair<std::string, std::string>> scripts = {
+        {"serial.sh", "1"}, {"pty.sh", "/dev/null"}, {"stdio.sh", ""}, {"telnet.sh", ""}};
+    for (const auto& [name, arg] : scripts) {
+        SCOPED_TRACE(name);
+        Fixtures::TempFolder node;
+        const std::string run = "cd / && KIVRA_DIR=" + Quote(node.Path("no-door")) + " RA=" +
+                                Quote(node.dir) + " sh " +
+                                Quote(kSourceDir + "/doc/examples/" + name) + " " +
+                                Quote(node.dir) + (arg.empty() ? "" : " " + Quote(arg)) +
+                                " </dev/null";
+        CommandResult r = RunCommand(run);
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_NE(r.output.find(name + ": no ExitInfo.Bbs in " + node.dir), std::string::npos)
+            << r.output;
+        Fixtures::WriteFileBytes(node.Path("EXITINFO.BBS"), std::string(475, '\0'));
+        r = RunCommand(run);
+        EXPECT_EQ(r.output.find("no ExitInfo.Bbs"), std::string::npos) << r.output;
+        EXPECT_NE(r.status, 1) << "past the check, the missing door is what fails";
+    }
+}
+
 // The BBS bridges the caller to standard I/O: the form arrives on the pipe,
 // a key from it works, the door's messages go to the script's log and not to
 // the caller, and the end of the input is a lost carrier.

@@ -233,3 +233,48 @@ TEST(StartUp, BothScreensShowTheFrameAndAccentsInEitherLocale) {
 }
 
 }  // namespace
+
+namespace {
+
+// A console smaller than the form is told so on one line before the form,
+// which follows after a moment to read it, or at once on a key there (the
+// key then counts at the prompt: a blank, swallowed). The caller never sees
+// the console's warning; a console of 80 by 25 or more gets none.
+TEST(StartUp, AConsoleSmallerThanTheFormIsWarnedFirst) {
+    struct Size {
+        int columns, rows;
+        bool warned;
+    };
+    const Size sizes[] = {{80, 24, true}, {79, 25, true}, {132, 24, true}, {80, 25, false},
+                          {132, 43, false}};
+    for (const Size& size : sizes) {
+        const std::string text = "This console is " + std::to_string(size.columns) + " by " +
+                                 std::to_string(size.rows) +
+                                 "; the form needs 80 by 25 and will not show whole.";
+        SCOPED_TRACE(text);
+        BbsFolder bbs({.users = {MakeUser({.name = "JOHN SMITH", .security = 10})},
+                       .exitInfo = RemoteCaller()});
+        E2e::Session s;
+        ASSERT_TRUE(DoorE2e::StartRemote(
+            s, bbs, {.args = {"1"}, .columns = size.columns, .rows = size.rows}));
+        s.names["warning"] = text;
+        if (size.warned) {
+            RunScript(s, R"(
+                expect local $warning "\r\n"
+                expect local no "\e[2J"
+                local " "
+                expect local "\e[2J"
+                expect line $prompt
+            )");
+        }
+        RunScript(s, R"(
+            expect local $localprompt
+            line "q"
+            expect exit 0
+        )");
+        EXPECT_EQ(s.process.localBytes.find(text) != std::string::npos, size.warned);
+        EXPECT_EQ(s.process.lineBytes.find("the form needs"), std::string::npos);
+    }
+}
+
+}  // namespace
