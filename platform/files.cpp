@@ -280,10 +280,10 @@ int CreateReplacementChecked(const std::string& path, std::string& newPath) {
     }
 }
 
+// No fsync: the caller waits for the report, which is rebuilt by the next
+// "R" and holds nothing that is not in Users.Bbs; a crash of the whole
+// system is the one case this leaves to the filesystem.
 void PutReplacementInPlaceChecked(int fd, const std::string& newPath, const std::string& path) {
-    // On the disk before its name is: after a crash the old file or the
-    // whole new one, never an empty file under the old name.
-    if (fsync(fd) != 0) FailOs(IoOp::Write, path, errno);
     CloseFile(fd, path);
     if (rename(newPath.c_str(), path.c_str()) != 0) FailOs(IoOp::Rename, path, errno);
     replacementPending = 0;

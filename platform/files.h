@@ -61,8 +61,9 @@ void CloseFile(int fd, const std::string& path);
 
 // A file that replaces another only once it is complete: created new beside
 // path under a name of its own (never through a link), written, then put in
-// path's place. A reader never sees half of it, a failed write leaves the
-// old file whole, and a link named path is replaced, never followed. The
+// path's place. A reader never sees half of it, a failed write or a fatal
+// signal leaves the old file whole, and a link named path is replaced,
+// never followed. The
 // new file takes the old one's permissions. What is not yet in place is
 // removed at any end of the program. Failures are reported under path's
 // name, and a read-only file or a folder at path is not replaced (5).
