@@ -303,7 +303,11 @@ void LineSetUtf8(bool utf8) {
 bool LineUtf8() { return line.utf8; }
 
 void LineUnread(std::string_view bytes) {
-    line.input.insert(line.inputPos, bytes);
+    // What was read already goes first, so that bytes put back over and
+    // over never grow the buffer.
+    line.input.erase(0, line.inputPos);
+    line.inputPos = 0;
+    line.input.insert(0, bytes);
 }
 
 void LineWrite(std::string_view bytes) {
