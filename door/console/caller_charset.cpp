@@ -72,15 +72,6 @@ std::size_t AnswerAt(const std::string& bytes, std::size_t at, int& column) {
     return i - at;
 }
 
-// An answer that comes after the wait would arrive as keys: ESC, "[" and a
-// digit, which on the form toggles one of the user's switches, then "R".
-struct LateAnswer {
-    long long until = 0;        // 0: none is looked out for
-    long long heldSince = 0;    // 0: nothing held back
-};
-
-LateAnswer late;
-
 // The start of an answer is there, its end not yet.
 bool AnswerBegun(const std::string& bytes) {
     std::size_t at = bytes.rfind('\x1b');
@@ -92,6 +83,15 @@ bool AnswerBegun(const std::string& bytes) {
     }
     return true;
 }
+
+// An answer that comes after the wait would arrive as keys: ESC, "[" and a
+// digit, which on the form toggles one of the user's switches, then "R".
+struct LateAnswer {
+    long long until = 0;        // 0: none is looked out for
+    long long heldSince = 0;    // 0: nothing held back
+};
+
+LateAnswer late;
 
 // Whatever the caller sent meanwhile is gathered as it came; the answer,
 // once whole, comes out of it.

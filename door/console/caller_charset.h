@@ -3,6 +3,7 @@
 // by KIVRA_CALLER_CHARSET or found out by asking the terminal.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 enum class CallerCharset { Cp437, Utf8, Auto };
