@@ -259,7 +259,9 @@ TEST(CallerCharset, AutoWithoutAnAnswerKeepsTheCodePageWithinASecond) {
     Clock::time_point probed = Clock::now();
     ASSERT_TRUE(RunScript(s, "expect line next $erased \"\\e[2J\\e[\"\n"));
     auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - probed);
-    EXPECT_LT(waited.count(), 1500);
+    // Time for a slow terminal's answer, and the form soon after all the same.
+    EXPECT_GE(waited.count(), 700);
+    EXPECT_LT(waited.count(), 2000);
     RunScript(s, R"(
         wait line $prompt
         expect screen line 1 5 "│N)ame: ANNA LIND "
