@@ -23,7 +23,7 @@ std::string Warning(int seconds) {
 }
 
 bool StartIdle(E2e::Session& s, const BbsFolder& bbs, const char* seconds) {
-    s.names["warning"] = Warning(1);
+    s.names["warning"] = Warning(std::stoi(seconds) / 2);
     return DoorE2e::StartRemote(s, bbs, {.args = {"1"}, .env = {{"KIVRA_IDLE_TIMEOUT", seconds}}});
 }
 
@@ -55,11 +55,14 @@ TEST(IdleCaller, IsWarnedThenEndedAsQEndsTheDoor) {
     EXPECT_EQ(E2e::EscapeBytes(line.substr(line.size() - 4)), "\\e[2J") << "as Q ends it";
 }
 
+// With a limit of 4 seconds: warned at 2, each key well past the time the
+// door would have ended without it.
 TEST(IdleCaller, AnyKeyFromEitherSideStartsTheTimeAgain) {
     BbsFolder bbs({.users = {kJohn}, .exitInfo = DoorE2e::RemoteCaller()});
     E2e::Session s;
-    ASSERT_TRUE(StartIdle(s, bbs, "2"));
+    ASSERT_TRUE(StartIdle(s, bbs, "4"));
     RunScript(s, R"(
+        timeout 8000
         expect line $prompt
         expect screen line 1 22 $warning
         line "k"
@@ -68,12 +71,12 @@ TEST(IdleCaller, AnyKeyFromEitherSideStartsTheTimeAgain) {
         expect row line 22 ""
         expect row local 22 ""
         expect line $prompt
-        sleep 1300
+        sleep 2500
         expect running
         expect screen local 1 22 $warning
         local "k"
         expect row local 22 ""
-        sleep 1300
+        sleep 2500
         expect running
         expect exit 0
         expect users unchanged
@@ -112,7 +115,7 @@ TEST(IdleCaller, EveryKindOfWaitEndsInOrder) {
         E2e::Session s;
         ASSERT_TRUE(DoorE2e::StartRemote(
             s, bbs.folder,
-            {.args = {"1"}, .env = {{"KIVRA_IDLE_TIMEOUT", "1"}}, .program = bbs.door}));
+            {.args = {"1"}, .env = {{"KIVRA_IDLE_TIMEOUT", "2"}}, .program = bbs.door}));
         ASSERT_TRUE(RunScript(s, "timeout 15000"));
         ASSERT_TRUE(FaultsE2e::EditWriteBackEdit(s, "line"));
         RunScript(s, "line " + FaultsE2e::Quoted(keys) + "\nexpect exit 0\n");
