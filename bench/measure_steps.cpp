@@ -51,6 +51,26 @@ std::vector<Row> StepFigures(const Settings& settings) {
             return {{"steps", "the door did not step", "", false}};
         rows.push_back({"\">\" to the next user, 65,536 records, to the prompt after its values" + runs,
                         Fixed(nextMs, 2) + " ms", "", true});
+        // The write-back with a field to write: an edit of Credit on the
+        // form, then ">", timed from the ">".
+        std::vector<double> ms;
+        for (int i = 0; i < settings.repeat; ++i) {
+            const std::string edit = "c" + std::to_string(10000 + i);
+            Clock::time_point done;
+            if (!SendLine(run, edit) || !WaitLine(run, PromptTail(), 60000)) break;
+            WaitQuiet(run, 20);
+            const auto sent = Clock::now();
+            if (!SendLine(run, ">") || !WaitLine(run, ">", 60000) || !WaitLine(run, "\x1b[18;70f", 60000) ||
+                !WaitLine(run, PromptTail(), 60000, &done))
+                break;
+            ms.push_back(MsBetween(sent, done));
+            WaitQuiet(run, 20);
+        }
+        if (ms.size() != static_cast<std::size_t>(settings.repeat))
+            return {{"steps", "the door did not write back and step", "", false}};
+        rows.push_back({"\">\" after an edit of one field: write-back (read again, compare, lock, write) and step" +
+                            runs,
+                        Fixed(Median(ms), 2) + " ms", "", true});
         SendLine(run, "q");
         E2e::PtyWaitExit(run.process, 10000);
     }

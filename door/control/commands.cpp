@@ -103,7 +103,9 @@ namespace {
 // A caller who has left the door idle is ended in order, as "Q" ends it:
 // the record written back, the node free again.
 void EndForIdleCaller() {
-    SaveAndQuit();
+    // A write-back refused (a node holds the record, or the user is gone)
+    // is not waited out: the node must come free.
+    if (!SaveAndQuit()) ClearBothScreens();
     Platform::ExitProgram(0);
 }
 
