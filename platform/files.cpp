@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/process.h"
@@ -287,6 +288,25 @@ void PutReplacementInPlaceChecked(int fd, const std::string& newPath, const std:
     CloseFile(fd, path);
     if (rename(newPath.c_str(), path.c_str()) != 0) FailOs(IoOp::Rename, path, errno);
     replacementPending = 0;
+}
+
+bool AppendToFile(const std::string& path, std::string_view text) {
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    ssize_t n;
+    do n = write(fd, text.data(), text.size());
+    while (n < 0 && errno == EINTR);
+    const bool whole = n == static_cast<ssize_t>(text.size());
+    return close(fd) == 0 && whole;
+}
+
+std::string UtcTimestamp() {
+    const time_t now = time(nullptr);
+    tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
 }
 
 std::string GetEnvironment(const char* name) {

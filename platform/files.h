@@ -74,4 +74,12 @@ void RemovePendingReplacement();
 
 std::string GetEnvironment(const char* name);   // empty when unset
 
+// Appends text at the end of the file, created when missing, in one write
+// with O_APPEND (so lines of several programs never mix), and closes it.
+// False when the file cannot be opened or the text not written whole.
+bool AppendToFile(const std::string& path, std::string_view text);
+
+// The time now in UTC as 2026-12-24T08:20:31Z.
+std::string UtcTimestamp();
+
 }  // namespace Platform

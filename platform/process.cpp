@@ -14,6 +14,7 @@ CleanupHook hooks[kMaxHooks];
 int hookCount = 0;
 int reportFd = STDOUT_FILENO;
 std::string lastReport;
+EndNote endNote = nullptr;
 
 void RunHooks() {
     // Last registered first, so the console is restored after its output
@@ -30,7 +31,14 @@ void SetReportToStandardError(bool toStderr) {
     reportFd = toStderr ? STDERR_FILENO : STDOUT_FILENO;
 }
 
+void SetEndNote(EndNote note) { endNote = note; }
+
 void ExitProgram(int code) {
+    if (code != 0 && endNote) {
+        const EndNote note = endNote;
+        endNote = nullptr;
+        note(code, lastReport);
+    }
     RunHooks();
     std::_Exit(code);
 }

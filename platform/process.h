@@ -14,6 +14,11 @@ void AddCleanupHook(CleanupHook hook);
 
 [[noreturn]] void ExitProgram(int code);
 
+// Told once of an end with a code other than 0, with the report line that
+// came before it (empty when none did), before the cleanup hooks run.
+using EndNote = void (*)(int code, const std::string& report);
+void SetEndNote(EndNote note);
+
 // A fatal or run-time report: one line on the local screen at the cursor
 // (standard output; standard error when the caller owns standard I/O).
 void ReportLocal(std::string_view line);

@@ -10,6 +10,7 @@
 #include "door/control/config_block.h"
 #include "door/state/door_state.h"
 #include "door/state/fatal.h"
+#include "door/state/journal.h"
 #include "door/state/host_paths.h"
 #include "door/control/host_files.h"
 #include "door/form/form.h"
@@ -112,6 +113,7 @@ void WarnOfSmallConsole() {
 int DoorMain(int argc, char** argv) {
     // When the caller owns standard I/O, no message may reach it.
     if (Platform::LineIsStdio()) Platform::SetReportToStandardError(true);
+    JournalStart();
     LoadConfigBlock();
     DecideMode(argc, argv);
     StartLocalConsole();

@@ -10,6 +10,7 @@
 #include "door/state/fatal.h"
 #include "door/state/host_paths.h"
 #include "door/form/form.h"
+#include "door/userfile/change_journal.h"
 #include "door/userfile/kept_user.h"
 #include "door/userfile/user_file.h"
 #include "door/userfile/user_scan.h"
@@ -24,6 +25,7 @@ constexpr int kLockWaitMs = 2000;
 
 constexpr const char* kLockedMessage =
     "Users.Bbs is locked by another program: nothing done. Try again.";
+constexpr const char* kJournalMessage = "The journal cannot be written: the door goes on without it.";
 constexpr const char* kGoneMessage =
     "This user has left this place in Users.Bbs: nothing written. Same key goes on.";
 
@@ -149,6 +151,7 @@ struct Refusal {
 };
 
 Refusal refusal;
+bool journalWarned = false;
 
 bool GoingOnAfterRefusal() {
     return refusal.active && Door.CommandKey == refusal.key && Door.CommandCount == refusal.count + 1;
@@ -201,5 +204,9 @@ bool WriteBackOrRefuse(const UserRecord& record, std::int32_t& n) {
         case WriteBackOutcome::Written: break;
     }
     refusal.active = false;
+    if (!JournalWriteBack(result) && !journalWarned) {
+        journalWarned = true;
+        Say(kJournalMessage);
+    }
     return true;
 }
