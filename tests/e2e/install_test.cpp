@@ -33,6 +33,7 @@
 #include "common/config_layout.h"
 #include "platform/files.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/pty_process.h"
 #include "tests/support/script_runner.h"
 
 namespace {
@@ -293,6 +294,7 @@ void StartScript(Child& child, const std::string& script, const std::vector<std:
         dup2(out, 1);
         dup2(out, 2);
         for (int fd = 3; fd < 256; ++fd) close(fd);
+        E2e::ResetChildSignals();
         std::vector<std::string> words = {"/bin/sh", script};
         words.insert(words.end(), args.begin(), args.end());
         std::vector<char*> argv;

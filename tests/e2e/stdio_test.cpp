@@ -107,7 +107,7 @@ bool StartPiped(PipedDoor& d, const BbsFolder& bbs, Bridge bridge = Bridge::Pipe
         dup2(outPipe[1], 1);
         dup2(errPipe[1], 2);
         for (int fd = 3; fd < 1024; ++fd) close(fd);
-        signal(SIGPIPE, SIG_DFL);
+        E2e::ResetChildSignals();
         if (chdir(bbs.Dir().c_str()) == 0) execve(argv[0], argv, envp.data());
         _exit(127);
     }

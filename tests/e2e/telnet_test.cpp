@@ -141,7 +141,7 @@ bool AcceptAndStartDoor(SocketDoor& d, Session& s, const BbsFolder& bbs) {
         dup2(out, 2);
         for (int fd = 3; fd < 1024; ++fd)
             if (fd != socketFd) close(fd);
-        signal(SIGPIPE, SIG_DFL);
+        E2e::ResetChildSignals();
         if (chdir(bbs.Dir().c_str()) == 0) execve(argv[0], argv, envp.data());
         _exit(127);
     }

@@ -113,6 +113,13 @@ PtyProcess::~PtyProcess() {
     CloseFd(lineSlave);
 }
 
+void ResetChildSignals() {
+    for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 bool PtySpawn(PtyProcess& p, const SpawnOptions& options, std::string& error) {
     winsize size{};
     size.ws_col = static_cast<unsigned short>(options.columns);
@@ -180,13 +187,7 @@ bool PtySpawn(PtyProcess& p, const SpawnOptions& options, std::string& error) {
         if (maxFd < 0 || maxFd > 4096) maxFd = 4096;
         for (int fd = 3; fd < maxFd; ++fd)
             if (fd != report[1]) close(fd);
-        // A program starts as a BBS starts it: every signal at its default,
-        // none blocked, whatever the shell that started the tests ignores
-        // (nohup, a background job); an ignored disposition survives exec.
-        for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
+        ResetChildSignals();
         int failed = 0;
         if (options.fileSizeLimit != 0) {
             rlimit limit{};

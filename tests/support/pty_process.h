@@ -70,6 +70,12 @@ struct PtyProcess {
 // started at all; a program that starts and fails is the test's business.
 bool PtySpawn(PtyProcess& process, const SpawnOptions& options, std::string& error);
 
+// In a child between fork and exec: every signal at its default and none
+// blocked, as a BBS starts a program, whatever the shell that started the
+// tests ignores (nohup, a background job); an ignored disposition survives
+// exec.
+void ResetChildSignals();
+
 // Sends bytes as typed on that side (the caller's line: as sent by the
 // caller's terminal).
 bool PtySend(PtyProcess& process, Side side, std::string_view bytes);
