@@ -110,6 +110,12 @@ WriteBackResult WriteInPlace(const UserRecord& record, std::int32_t n, int fd, c
     WriteBackResult result;
     result.number = n;
     const KeptUser& kept = Kept();
+    if (n < 0 || n != kept.number) {
+        // Not the record that was read: its user cannot be told at all.
+        Platform::CloseFile(fd, path);
+        result.outcome = WriteBackOutcome::Gone;
+        return result;
+    }
     const std::uint64_t at = OffsetOf(n);
     const Locked lock = LockFor(fd, at, kUserRecordSize);
     if (lock.busy) {
@@ -117,7 +123,7 @@ WriteBackResult WriteInPlace(const UserRecord& record, std::int32_t n, int fd, c
         result.outcome = WriteBackOutcome::Locked;
         return result;
     }
-    if (n < 0 || n != kept.number || at + kUserRecordSize > Platform::FileSize(fd, path)) {
+    if (at + kUserRecordSize > Platform::FileSize(fd, path)) {
         Release(fd, lock, at, kUserRecordSize, path);
         result.outcome = WriteBackOutcome::Gone;
         return result;
