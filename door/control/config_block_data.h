@@ -11,4 +11,6 @@ struct KivraConfigBytes {
 static_assert(sizeof(KivraConfigBytes) == ConfigLayout::kSize);
 static_assert(alignof(KivraConfigBytes) == 1);
 
-extern "C" const KivraConfigBytes kivra_config_block;
+// The section is named on the declaration too: every translation unit that
+// sees the block must agree where it lives.
+extern "C" __attribute__((section(".kivra_config"))) const KivraConfigBytes kivra_config_block;
