@@ -189,11 +189,11 @@ void CallerSendsEverything(bool utf8, bool utf8Caller = false) {
     const std::string notTypable = AllBytesExcept("\r[" + printable);
     std::vector<std::pair<std::string, std::string>> steps = {
         {"the command prompt", AllBytesExcept(commands)},
-        {"the flag-set letter", "f" + AllBytesExcept("ABCDabcd[") + "a--------"},
+        {"the flag-set letter", std::string("f").append(AllBytesExcept("ABCDabcd[")) + "a--------"},
         {"a search question", "$s1\r" + AllBytesExcept("<=>[") + Joined(kSequences, "<=>") + ">q"},
         {"the name editor",
          "n" + notTypable + Joined({"\x1b]0;T\x07", "\x1b" "c", "\x1b[?25l", "\x9b?1049h"}, "") + "\r"},
-        {"a number editor", "u" + AllBytesExcept(" 0123456789\r\b[") + "1\r"},
+        {"a number editor", std::string("u").append(AllBytesExcept(" 0123456789\r\b[")) + "1\r"},
         {"the macro name", "m" + notTypable + "\r"},
         {"the info file's key wait", "x" + notTypable + " "},
     };

@@ -26,7 +26,7 @@ void ExpectFileAsModelled(const Outcome& o, std::uint64_t seed) {
         if (got == want[k]) continue;
         std::string where;
         for (std::size_t b = 0; b < 158; ++b)
-            if (got[b] != want[k][b]) where += " " + std::to_string(b);
+            if (got[b] != want[k][b]) where.append(" ").append(std::to_string(b));
         ADD_FAILURE() << "record " << k << " differs at bytes" << where << "; seed " << seed << "\n"
                       << PropertyRun::LogText(o);
     }
@@ -37,8 +37,8 @@ TEST(UserFileProperty, RandomRunsLoseNothingAndTouchNothingElse) {
     int runs = 0;
     const std::vector<std::uint64_t> seeds = PropertyRun::Seeds(25);
     for (std::uint64_t seed : seeds) {
-        SCOPED_TRACE("seed " + std::to_string(seed) + " (KIVRA_PROPERTY_SEED=" + std::to_string(seed) +
-                     " repeats it)");
+        SCOPED_TRACE(testing::Message() << "seed " << seed << " (KIVRA_PROPERTY_SEED=" << seed
+                                        << " repeats it)");
         Outcome o = PropertyRun::Run(seed, commands, {.writer = true});
         if (!HasFailure()) ExpectFileAsModelled(o, seed);
         if (HasFailure()) {

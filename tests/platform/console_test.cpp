@@ -159,8 +159,9 @@ int EchoKeys(const Console& c, int count) {
         Platform::WaitForInput(100, false);
         while (Platform::LocalKeyWaiting()) {
             int key = Platform::LocalReadKey();
-            std::string shown = "<" + std::to_string(key);
-            if (key == 0) shown += "," + std::to_string(Platform::LocalReadKey());
+            std::string shown = "<";
+            shown += std::to_string(key);
+            if (key == 0) shown.append(",").append(std::to_string(Platform::LocalReadKey()));
             Platform::LocalWrite(shown + ">");
             ++seen;
         }

@@ -58,7 +58,7 @@ TEST(KeyDecoder, OrdinaryBytesAsThePcKeyboardGivesThem) {
         {"Ctrl-C is a key", "\x03", "\x03"},
         {"NUL is Ctrl-@", std::string(1, '\0'), Special(0x03)},
         {"8-bit byte", "\xe9", "\xe9"},
-        {"keys around a sequence", "a\x1b[Db", "a" + Special(0x4B) + "b"},
+        {"keys around a sequence", "a\x1b[Db", std::string("a").append(Special(0x4B)) + "b"},
         {"two sequences", "\x1b[A\x1b[B", Special(0x48) + Special(0x50)},
     };
     for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.name;
@@ -142,7 +142,7 @@ TEST(KeyDecoder, CutOffSequenceIsTakenAsTyped) {
 
 TEST(KeyDecoder, ControlByteInsideASequenceMeansTypedKeys) {
     EXPECT_EQ(Decode("\x1b\x1b"), "\x1b\x1b");
-    EXPECT_EQ(Decode("\x1b\x1b[A"), "\x1b" + Special(0x48));
+    EXPECT_EQ(Decode("\x1b\x1b[A"), std::string("\x1b").append(Special(0x48)));
     EXPECT_EQ(Decode("\x1b[\r"), "\x1b[\r");
     EXPECT_EQ(Decode("\x1b\x7f"), "\x1b\b");
 }

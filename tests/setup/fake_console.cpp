@@ -105,7 +105,7 @@ void FakeWrite(std::string_view bytes) {
                 ADD_FAILURE() << "ESC without [ in setup's output";
                 continue;
             }
-            s.escape = " ";
+            s.escape.assign(1, ' ');
             ++i;
             continue;
         }

@@ -160,7 +160,12 @@ void Settle(Session& s) {
     }
 }
 
-std::string Quote(std::string_view bytes) { return "\"" + EscapeBytes(bytes) + "\""; }
+std::string Quote(std::string_view bytes) {
+    std::string quoted = "\"";
+    quoted += EscapeBytes(bytes);
+    quoted += '"';
+    return quoted;
+}
 
 Outcome Send(Session& s, const Args& a) {
     if (a.side == Side::Line && s.process.lineMaster < 0)

@@ -48,10 +48,10 @@ struct SlotWrite {
 std::vector<SlotWrite> VariedSlots() {
     return {
         {9, 5, kValue + "A VERY LONG NAME OF THIRTY-FIVE CHS"},
-        {13, 6, "OSLO" + std::string(21, ' ')},
+        {13, 6, std::string("OSLO").append(21, ' ')},
         {13, 7, std::string(7, '\xFE') + std::string(8, ' ')},
         {18, 8, "555-0100    "},
-        {18, 9, "1" + std::string(11, ' ')},
+        {18, 9, std::string("1").append(11, ' ')},
         {20, 10, " 24"},
         {58, 5, "X-------"},
         {58, 6, "--------"},

@@ -17,6 +17,9 @@ using Fixtures::MakeUser;
 const std::string kHeaderStart = "Search items:\r\n";
 const std::string kNameHeading = "Name" + std::string(32, ' ');
 
+// A name as its column holds it: 36 characters, padded with blanks.
+std::string NameColumn(const std::string& name) { return name + std::string(36 - name.size(), ' '); }
+
 std::string EchoOf(const CriteriaItem& item) {
     std::string text = ReportHeaderText(List({item}), List({}));
     // "Search items:", the echo line, the empty line, the heading line.
@@ -134,19 +137,19 @@ TEST(ReportText, LinesOfEdgeValues) {
         CriteriaList columns;
         std::string line;
     } cases[] = {
-        {"no columns: the name in 36", {.name = "BOB"}, List({}), "BOB" + std::string(33, ' ')},
+        {"no columns: the name in 36", {.name = "BOB"}, List({}), NameColumn("BOB")},
         {"a 35-character name and one blank", {.name = std::string(35, 'N'), .security = 7},
          List({Column('S')}), std::string(35, 'N') + " " + "    7 "},
         {"a five-digit negative Elapsed shifts the line", {.name = "E", .elapsed = -12345},
-         List({Column('E'), Column('S')}), "E" + std::string(35, ' ') + "-12345 " + "    0 "},
+         List({Column('E'), Column('S')}), NameColumn("E") + "-12345 " + "    0 "},
         {"the most negative TodayK", {.name = "T", .todayK = -32768}, List({Column('T')}),
-         "T" + std::string(35, ' ') + "-32768 "},
+         NameColumn("T") + "-32768 "},
         {"texts cut to their column", {.name = "C", .location = std::string(25, 'L')},
-         List({Column('L'), Column('3')}), "C" + std::string(35, ' ') + std::string(25, 'L') +
+         List({Column('L'), Column('3')}), NameColumn("C") + std::string(25, 'L') +
                                                " " + "OFF  "},
         {"a short date as stored", {.name = "D", .lastDate = "1-1-90"}, List({Column('*')}),
-         "D" + std::string(35, ' ') + "1-1-90 "},
-        {"characters as stored", {.name = "J\x94RGEN"}, List({}), "J\x94RGEN" + std::string(30, ' ')},
+         NameColumn("D") + "1-1-90 "},
+        {"characters as stored", {.name = "J\x94RGEN"}, List({}), NameColumn("J\x94RGEN")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -114,7 +114,7 @@ TEST_F(SearchEntry, NumberPromptsOnBothSides) {
     };
     // The caller's own keys come back as typed: "s", not "S".
     std::string line = expected(kClear, Goto);
-    line.replace(line.find("1: S") + 3, 1, "s");
+    line[line.find("1: S") + 3] = 's';
     EXPECT_EQ(Fake::LineOutput(), line);
     EXPECT_EQ(Fake::LocalOutput(), expected(kLocalClear, LocalGoto));
 }
