@@ -86,7 +86,7 @@ TEST(BuildWithoutTestLibraries, NoLibvtermSkipsOnlyTheEndToEndTests) {
     // the names a merged /usr gives the folder.
     std::string folder = fs::path(KIVRA_VTERM_LIB).parent_path().string();
     std::string ignored = folder;
-    if (folder.rfind("/usr/", 0) == 0) ignored += ";" + folder.substr(4);
+    if (folder.rfind("/usr/", 0) == 0) ignored.append(";").append(folder.substr(4));
     Command configure = Configure(build, "-DCMAKE_IGNORE_PATH=" + Quote(ignored));
     ASSERT_EQ(configure.status, 0) << configure.output;
     EXPECT_NE(configure.output.find("libvterm not found (Debian: libvterm-dev): "
