@@ -186,3 +186,24 @@ TEST(LiveBbs, NothingAnotherNodeWritesIsLostAndNoRecordIsTorn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Record numbers are 16-bit: a file the door could not name every record of
+// is refused before anything is shown or written.
+TEST(LiveBbs, MoreThan65536UsersAreRefusedAtStartUp) {
+    std::vector<UserRecord> users(65537, MakeUser({.name = "MANY", .security = 10}));
+    Fixtures::BbsFolder bbs({.users = users, .exitInfo = DoorE2e::RemoteCaller(100)});
+    const std::string before = bbs.UsersBytes();
+    E2e::Session s;
+    ASSERT_TRUE(DoorE2e::StartRemote(s, bbs));
+    E2e::RunScript(s, R"(
+        expect exit 6
+        expect local "Users.Bbs holds more than 65536 users: too many for this door"
+        expect line no "Command?"
+        expect settings restored
+    )");
+    EXPECT_TRUE(bbs.UsersBytes() == before) << "Users.Bbs changed";
+}
+
+}  // namespace
