@@ -7,8 +7,9 @@
 
 #include <sys/stat.h>
 
-#include <regex>
+#include <cctype>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/door_session.h"
 
@@ -30,7 +31,16 @@ std::string Lines(const std::string& text, std::vector<std::string>& lines) {
     return "";
 }
 
-const std::string kStamp = R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ security 100 )";
+// The line after its time stamp (2026-12-24T08:20:31Z and a blank), or
+// "no stamp" when it does not start with one.
+std::string AfterStamp(const std::string& line) {
+    const std::string shape = "dddd-dd-ddTdd:dd:ddZ ";
+    if (line.size() < shape.size()) return "no stamp";
+    for (std::size_t i = 0; i < shape.size(); ++i)
+        if (shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(line[i])) : line[i] != shape[i])
+            return "no stamp";
+    return line.substr(shape.size());
+}
 
 TEST(Journal, EachChangeAndNewUserOneLineThePasswordNeverShown) {
     Fixtures::BbsFolder bbs({.users = {kAnn, kBob}, .exitInfo = DoorE2e::RemoteCaller(100)});
@@ -60,10 +70,9 @@ TEST(Journal, EachChangeAndNewUserOneLineThePasswordNeverShown) {
     const std::string text = Fixtures::ReadFileBytes(journal);
     EXPECT_EQ(Lines(text, lines), "") << "the journal ends inside a line";
     ASSERT_EQ(lines.size(), 2u) << text;
-    EXPECT_TRUE(std::regex_match(lines[0], std::regex(kStamp + R"(user 0 "ANN": Location "OSLO" -> "TROMSO", )"
-                                                     R"(Password changed, Credit 0 -> 777)")))
-        << lines[0];
-    EXPECT_TRUE(std::regex_match(lines[1], std::regex(kStamp + R"(user 2 "NEWBIE12": new user)"))) << lines[1];
+    EXPECT_EQ(AfterStamp(lines[0]),
+              R"(security 100 user 0 "ANN": Location "OSLO" -> "TROMSO", Password changed, Credit 0 -> 777)");
+    EXPECT_EQ(AfterStamp(lines[1]), R"(security 100 user 2 "NEWBIE12": new user)");
     EXPECT_EQ(text.find("SECRET"), std::string::npos);
     EXPECT_EQ(text.find("NEWPASS"), std::string::npos);
 }
@@ -79,8 +88,10 @@ TEST(Journal, AFatalEndIsJournalledWithItsCode) {
     std::vector<std::string> lines;
     Lines(Fixtures::ReadFileBytes(journal), lines);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(std::regex_match(
-        lines[0], std::regex(kStamp + "ended, code 4: Users.Bbs Not found in path pointed to by Config.Ra.*")))
+    EXPECT_EQ(AfterStamp(lines[0]).rfind("security 100 ended, code 4: Users.Bbs Not found in path pointed to by "
+                                         "Config.Ra",
+                                         0),
+              0u)
         << lines[0];
 }
 
