@@ -55,7 +55,7 @@ std::vector<Row> StepFigures(const Settings& settings) {
         // form, then ">", timed from the ">".
         std::vector<double> ms;
         for (int i = 0; i < settings.repeat; ++i) {
-            const std::string edit = "c" + std::to_string(10000 + i);
+            const std::string edit = std::string("c").append(std::to_string(10000 + i));
             Clock::time_point done;
             if (!SendLine(run, edit) || !WaitLine(run, PromptTail(), 60000)) break;
             WaitQuiet(run, 20);
