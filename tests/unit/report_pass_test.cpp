@@ -169,7 +169,8 @@ TEST_F(ReportPass, AFullFileOfMatchesIsCountedWhole) {
 // step short of its start: the form gets its starting user back, bytes and
 // number together, so the next write-back lands on that user and on no other.
 TEST_F(ReportPass, APassOverAFileThatGrewEndsBackOnItsStartingUser) {
-    Start(2);
+    // From ANN the round would end on CAL; with NEW appended it ends on NEW.
+    Start(0);
     bool appended = false;
     const bool found = ScanOnePass([&] {
         if (!appended) {
@@ -181,14 +182,14 @@ TEST_F(ReportPass, APassOverAFileThatGrewEndsBackOnItsStartingUser) {
         return false;
     });
     EXPECT_FALSE(found);
-    EXPECT_EQ(Door.CurrentRecordNumber, 2);
-    EXPECT_EQ(Door.CurrentUser.Name.View(), "BEN");
+    EXPECT_EQ(Door.CurrentRecordNumber, 0);
+    EXPECT_EQ(Door.CurrentUser.Name.View(), "ANN");
     EXPECT_EQ(Door.LastUserNumber, 4);
     Door.CurrentUser.Location.Assign("EDITED");
     ASSERT_TRUE(WriteBackOrRefuse(Door.CurrentUser, Door.CurrentRecordNumber));
     const std::vector<UserRecord> after = bbs.Users();
     ASSERT_EQ(after.size(), 5u);
-    EXPECT_EQ(after[2].Location.View(), "EDITED");
+    EXPECT_EQ(after[0].Location.View(), "EDITED");
     EXPECT_EQ(Fixtures::RecordBytes(after[4]), Fixtures::RecordBytes(MakeUser({.name = "NEW", .security = 10})));
 }
 
