@@ -3,9 +3,9 @@
 // the door must never hang on a node that holds a record for ever.
 #include "platform/files_lock.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <time.h>
+#include <cerrno>
 
 namespace Platform {
 
@@ -45,7 +45,8 @@ std::int64_t NowMs() {
 
 void Pause(int ms) {
     timespec t{0, static_cast<long>(ms) * 1000000L};
-    while (nanosleep(&t, &t) != 0 && errno == EINTR) {}
+    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+    }
 }
 
 }  // namespace
@@ -55,7 +56,8 @@ LockOutcome LockRange(int fd, std::uint64_t offset, std::uint64_t length, int wa
     for (;;) {
         if (SetLock(fd, F_WRLCK, offset, length) == 0) return LockOutcome::Held;
         const int error = errno;
-        if (error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS) return LockOutcome::Unsupported;
+        if (error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS)
+            return LockOutcome::Unsupported;
         if (error != EAGAIN && error != EACCES && error != EINTR) return LockOutcome::Busy;
         if (NowMs() >= until) return LockOutcome::Busy;
         Pause(kPollMs);

@@ -12,9 +12,9 @@
 namespace Platform {
 
 enum class LockOutcome {
-    Held,          // the range is ours until UnlockRange or the close
-    Busy,          // another program held it for the whole wait
-    Unsupported,   // the file system keeps no locks: nobody can hold one
+    Held,         // the range is ours until UnlockRange or the close
+    Busy,         // another program held it for the whole wait
+    Unsupported,  // the file system keeps no locks: nobody can hold one
 };
 
 // A write lock on length bytes from offset (length 0: to the end of the

@@ -23,8 +23,8 @@ bool JournalEnabled() { return !journalPath.empty(); }
 
 bool JournalWrite(const std::string& entry) {
     if (journalPath.empty()) return true;
-    const std::string line =
-        Platform::UtcTimestamp() + " security " + std::to_string(Door.CallerSecurity) + " " + entry + "\n";
+    const std::string line = Platform::UtcTimestamp() + " security " +
+                             std::to_string(Door.CallerSecurity) + " " + entry + "\n";
     return Platform::AppendToFile(journalPath, line);
 }
 

@@ -11,7 +11,7 @@
 struct KeptUser {
     UserRecord asRead{};
     std::int32_t number = -1;
-    bool inFile = false;   // false: a new user that is not in the file yet
+    bool inFile = false;  // false: a new user that is not in the file yet
 };
 
 void KeepAsRead(const UserRecord& record, std::int32_t n);

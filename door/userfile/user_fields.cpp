@@ -48,7 +48,9 @@ const UserField kFields[] = {
     {"HotKeyMode", 151, 1, kHotKeyMode, FieldKind::Switch},
 };
 
-const std::uint8_t* BytesOf(const UserRecord& r) { return reinterpret_cast<const std::uint8_t*>(&r); }
+const std::uint8_t* BytesOf(const UserRecord& r) {
+    return reinterpret_cast<const std::uint8_t*>(&r);
+}
 std::uint8_t* BytesOf(UserRecord& r) { return reinterpret_cast<std::uint8_t*>(&r); }
 
 std::uint16_t Word(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }

@@ -18,7 +18,7 @@ struct UserField {
     const char* name;
     std::size_t offset;
     std::size_t size;
-    std::uint8_t mask;   // a one-byte field of bits: which; 0 for whole bytes
+    std::uint8_t mask;  // a one-byte field of bits: which; 0 for whole bytes
     FieldKind kind;
 };
 

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "door/console/remote.h"
+#include "door/form/form.h"
 #include "door/state/door_state.h"
 #include "door/state/fatal.h"
 #include "door/state/host_paths.h"
-#include "door/form/form.h"
 #include "door/userfile/change_journal.h"
 #include "door/userfile/kept_user.h"
 #include "door/userfile/user_file.h"
@@ -25,13 +25,12 @@ constexpr int kLockWaitMs = 2000;
 
 constexpr const char* kLockedMessage =
     "Users.Bbs is locked by another program: nothing done. Try again.";
-constexpr const char* kJournalMessage = "The journal cannot be written: the door goes on without it.";
+constexpr const char* kJournalMessage =
+    "The journal cannot be written: the door goes on without it.";
 constexpr const char* kGoneMessage =
     "This user has left this place in Users.Bbs: nothing written. Same key goes on.";
 
-std::uint64_t OffsetOf(std::int32_t n) {
-    return static_cast<std::uint64_t>(n) * kUserRecordSize;
-}
+std::uint64_t OffsetOf(std::int32_t n) { return static_cast<std::uint64_t>(n) * kUserRecordSize; }
 
 bool SameUser(const UserRecord& a, const UserRecord& b) { return a.Name.View() == b.Name.View(); }
 
@@ -57,8 +56,9 @@ void Release(int fd, const Locked& lock, std::uint64_t offset, std::uint64_t len
 
 // Writes the merged record's bytes of the changed fields, a run of adjacent
 // changed bytes in one write.
-void WriteChangedBytes(int fd, const UserRecord& merged, const std::vector<const UserField*>& changed,
-                       std::uint64_t at, const std::string& path) {
+void WriteChangedBytes(int fd, const UserRecord& merged,
+                       const std::vector<const UserField*>& changed, std::uint64_t at,
+                       const std::string& path) {
     bool dirty[kUserRecordSize] = {};
     for (const UserField* f : changed)
         for (std::size_t i = 0; i < f->size; ++i) dirty[f->offset + i] = true;
@@ -81,7 +81,8 @@ void WriteChangedBytes(int fd, const UserRecord& merged, const std::vector<const
 WriteBackResult Append(const UserRecord& record, std::int32_t& n, int fd, const std::string& path) {
     WriteBackResult result;
     for (;;) {
-        const std::uint64_t start = Platform::FileSize(fd, path) / kUserRecordSize * kUserRecordSize;
+        const std::uint64_t start =
+            Platform::FileSize(fd, path) / kUserRecordSize * kUserRecordSize;
         const Locked lock = LockFor(fd, start, 0);
         if (lock.busy) {
             Platform::CloseFile(fd, path);
@@ -106,7 +107,8 @@ WriteBackResult Append(const UserRecord& record, std::int32_t& n, int fd, const 
     }
 }
 
-WriteBackResult WriteInPlace(const UserRecord& record, std::int32_t n, int fd, const std::string& path) {
+WriteBackResult WriteInPlace(const UserRecord& record, std::int32_t n, int fd,
+                             const std::string& path) {
     WriteBackResult result;
     result.number = n;
     const KeptUser& kept = Kept();
@@ -137,14 +139,16 @@ WriteBackResult WriteInPlace(const UserRecord& record, std::int32_t n, int fd, c
     result.after = result.before;
     for (const UserField& f : UserFields()) {
         // The sysop's change, unless the file holds that value already.
-        if (!FieldDiffers(f, record, kept.asRead) || !FieldDiffers(f, record, result.before)) continue;
+        if (!FieldDiffers(f, record, kept.asRead) || !FieldDiffers(f, record, result.before))
+            continue;
         CopyField(f, result.after, record);
         result.changed.push_back(&f);
     }
     if (!result.changed.empty()) WriteChangedBytes(fd, result.after, result.changed, at, path);
     Release(fd, lock, at, kUserRecordSize, path);
     KeepFieldsWritten(record);
-    result.outcome = result.changed.empty() ? WriteBackOutcome::Unchanged : WriteBackOutcome::Written;
+    result.outcome =
+        result.changed.empty() ? WriteBackOutcome::Unchanged : WriteBackOutcome::Written;
     return result;
 }
 
@@ -160,7 +164,8 @@ Refusal refusal;
 bool journalWarned = false;
 
 bool GoingOnAfterRefusal() {
-    return refusal.active && Door.CommandKey == refusal.key && Door.CommandCount == refusal.count + 1;
+    return refusal.active && Door.CommandKey == refusal.key &&
+           Door.CommandCount == refusal.count + 1;
 }
 
 void Say(const char* message) {
@@ -179,7 +184,8 @@ WriteBackResult WriteUser(const UserRecord& record, std::int32_t& n) {
         result.number = n;
         return result;
     }
-    WriteBackResult result = Kept().inFile ? WriteInPlace(record, n, fd, path) : Append(record, n, fd, path);
+    WriteBackResult result =
+        Kept().inFile ? WriteInPlace(record, n, fd, path) : Append(record, n, fd, path);
     if (UserScanActive() && (result.outcome == WriteBackOutcome::Written ||
                              result.outcome == WriteBackOutcome::Appended))
         UserScanForget();

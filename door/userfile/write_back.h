@@ -23,21 +23,21 @@
 #include "door/userfile/user_record.h"
 
 enum class WriteBackOutcome {
-    Unchanged,   // nothing to write: no field changed, or only to what is there
-    Written,     // the changed fields written over the record on disk
-    Appended,    // a new user, now the last record
-    Locked,      // another program held the lock for the whole wait
-    Gone,        // the user is no longer at this number
-    NotFound,    // Users.Bbs could not be opened
+    Unchanged,  // nothing to write: no field changed, or only to what is there
+    Written,    // the changed fields written over the record on disk
+    Appended,   // a new user, now the last record
+    Locked,     // another program held the lock for the whole wait
+    Gone,       // the user is no longer at this number
+    NotFound,   // Users.Bbs could not be opened
 };
 
 // What a write-back did, for its caller and the journal of changes.
 struct WriteBackResult {
     WriteBackOutcome outcome = WriteBackOutcome::Unchanged;
-    std::int32_t number = 0;             // where the record is (an append: where it landed)
-    UserRecord before{};                 // the record on disk before (Written)
-    UserRecord after{};                  // and after, or the record appended
-    std::vector<const UserField*> changed;   // the fields written (Written)
+    std::int32_t number = 0;                // where the record is (an append: where it landed)
+    UserRecord before{};                    // the record on disk before (Written)
+    UserRecord after{};                     // and after, or the record appended
+    std::vector<const UserField*> changed;  // the fields written (Written)
 };
 
 // Writes record back at n; an append changes n to where the record landed.
