@@ -14,8 +14,8 @@ inline constexpr std::size_t kFileOffset = 10176;
 inline constexpr std::size_t kSize = 224;
 
 struct Field {
-    std::size_t blockOffset;   // of the length byte
-    std::uint8_t length;       // the length byte, never written by setup
+    std::size_t blockOffset;  // of the length byte
+    std::uint8_t length;      // the length byte, never written by setup
 };
 
 inline constexpr Field kBorderColour{0, 9};
@@ -25,7 +25,7 @@ inline constexpr Field kCommandColour{30, 9};
 inline constexpr Field kInfoFilePath{40, 91};
 inline constexpr Field kMacroFilePath{132, 91};
 
-inline constexpr Field kFields[6] = {kBorderColour, kTextColour, kValueColour,
+inline constexpr Field kFields[6] = {kBorderColour,  kTextColour,   kValueColour,
                                      kCommandColour, kInfoFilePath, kMacroFilePath};
 
 // Inside a colour field "\x1b[0;b;3cm": the bold digit is character 5, the
@@ -37,9 +37,7 @@ inline constexpr std::size_t kColourDigitChar = 8;
 // keep their shipped blanks.
 inline constexpr std::size_t kPathWritten = 80;
 
-constexpr std::size_t FileOffsetOf(std::size_t blockOffset) {
-    return kFileOffset + blockOffset;
-}
+constexpr std::size_t FileOffsetOf(std::size_t blockOffset) { return kFileOffset + blockOffset; }
 
 // Colour field n (1 Border, 2 Text, 3 Value, 4 Command).
 constexpr std::size_t BoldDigitOffset(int n) {
@@ -48,12 +46,8 @@ constexpr std::size_t BoldDigitOffset(int n) {
 constexpr std::size_t ColourDigitOffset(int n) {
     return FileOffsetOf(kFields[n - 1].blockOffset + kColourDigitChar);
 }
-constexpr std::size_t InfoPathOffset() {
-    return FileOffsetOf(kInfoFilePath.blockOffset + 1);
-}
-constexpr std::size_t MacroPathOffset() {
-    return FileOffsetOf(kMacroFilePath.blockOffset + 1);
-}
+constexpr std::size_t InfoPathOffset() { return FileOffsetOf(kInfoFilePath.blockOffset + 1); }
+constexpr std::size_t MacroPathOffset() { return FileOffsetOf(kMacroFilePath.blockOffset + 1); }
 
 static_assert(BoldDigitOffset(1) == 10181 && ColourDigitOffset(1) == 10184);
 static_assert(BoldDigitOffset(2) == 10191 && ColourDigitOffset(2) == 10194);
@@ -64,6 +58,7 @@ static_assert(kMacroFilePath.blockOffset + 1 + kMacroFilePath.length == kSize);
 
 // The block as shipped, byte for byte.
 #define KIVRA_BLANKS10 "          "
+// clang-format off
 #define KIVRA_SHIPPED_CONFIG_BLOCK                                          \
     "\x09\x1b[0;0;31m"                                                      \
     "\x09\x1b[0;1;36m"                                                      \
@@ -73,6 +68,7 @@ static_assert(kMacroFilePath.blockOffset + 1 + kMacroFilePath.length == kSize);
         KIVRA_BLANKS10 KIVRA_BLANKS10 KIVRA_BLANKS10 KIVRA_BLANKS10 "    "  \
     "\x5b" "c:\\ra\\macros.bbs" KIVRA_BLANKS10 KIVRA_BLANKS10 KIVRA_BLANKS10 \
         KIVRA_BLANKS10 KIVRA_BLANKS10 KIVRA_BLANKS10 KIVRA_BLANKS10 "     "
+// clang-format on
 
 inline constexpr char kShippedBlock[] = KIVRA_SHIPPED_CONFIG_BLOCK;
 static_assert(sizeof(kShippedBlock) - 1 == kSize);

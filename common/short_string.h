@@ -20,9 +20,7 @@ struct ShortString {
 
     // A damaged record may carry a length byte above the capacity; the text
     // is then read as the whole field and never beyond it.
-    std::size_t Size() const {
-        return length > Capacity ? Capacity : length;
-    }
+    std::size_t Size() const { return length > Capacity ? Capacity : length; }
     std::string_view View() const { return std::string_view(chars, Size()); }
     std::string Str() const { return std::string(View()); }
 

@@ -46,17 +46,18 @@ void AppendUtf8(std::uint32_t cp, std::string& out) {
 
 // The smallest code point a character of n bytes may carry: a smaller one
 // is an overlong form, which could hide a control byte.
-std::uint32_t SmallestFor(int length) {
-    return length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-}
+std::uint32_t SmallestFor(int length) { return length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000; }
 
 // A lead byte: the number of bytes of its character, 0 when the byte
 // cannot begin one (a continuation byte, C0, C1, F5 and up).
 int LengthFromLead(unsigned char c, std::uint32_t& bits) {
     int length = 0;
-    if (c >= 0xC2 && c <= 0xDF) length = 2;
-    else if (c >= 0xE0 && c <= 0xEF) length = 3;
-    else if (c >= 0xF0 && c <= 0xF4) length = 4;
+    if (c >= 0xC2 && c <= 0xDF)
+        length = 2;
+    else if (c >= 0xE0 && c <= 0xEF)
+        length = 3;
+    else if (c >= 0xF0 && c <= 0xF4)
+        length = 4;
     bits = c & (0x7Fu >> length);
     return length;
 }
@@ -91,7 +92,7 @@ void Utf8ToCp437(Utf8Decoder& d, std::string_view utf8Bytes, std::string& out) {
             if (--d.missing == 0) Finish(d, out);
             continue;
         }
-        d.missing = 0;   // whatever was begun is broken off by this byte
+        d.missing = 0;  // whatever was begun is broken off by this byte
         if (c < 0x80) {
             out += ch;
             continue;

@@ -30,8 +30,8 @@ bool UnicodeToCp437(std::uint32_t cp, std::uint8_t& byte);
 // reads.
 struct Utf8Decoder {
     std::uint32_t codePoint = 0;
-    int length = 0;     // bytes the character has in all
-    int missing = 0;    // of them still to come; 0 between characters
+    int length = 0;   // bytes the character has in all
+    int missing = 0;  // of them still to come; 0 between characters
 };
 
 // Appends the code page 437 form of each character that utf8Bytes complete.

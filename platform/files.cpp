@@ -2,15 +2,15 @@
 // for every failure the door does not test itself.
 #include "platform/files.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 
 #include "platform/process.h"
 
@@ -48,6 +48,7 @@ bool IsDirectory(int fd) {
 // denied, 6 invalid handle, 100 disk read error, 101 disk write error.
 // An OS error with no DOS counterpart takes the number of its operation's
 // kind: 100 for reads, 101 for writes, 5 for opens, 6 for the rest.
+// clang-format off
 int IoErrorNumber(IoOp op, int osError) {
     switch (osError) {
         case ENOENT: return 2;
@@ -65,10 +66,11 @@ int IoErrorNumber(IoOp op, int osError) {
         default: return 6;
     }
 }
+// clang-format on
 
 void RuntimeIoError(int number, IoOp op, std::string_view path, std::string_view reason) {
-    std::string line = "Runtime error " + std::to_string(number) + ": " + OpName(op) +
-                       " of " + std::string(path) + " failed: " + std::string(reason);
+    std::string line = "Runtime error " + std::to_string(number) + ": " + OpName(op) + " of " +
+                       std::string(path) + " failed: " + std::string(reason);
     ReportLocal(line);
     ExitProgram(number);
 }
@@ -205,7 +207,7 @@ void AppendWholeOrCutBack(int fd, const void* data, std::size_t count, std::uint
         // SIGXFSZ is ignored (platform/signals.cpp), so a file-size limit
         // arrives here as EFBIG like a full disk does as ENOSPC.
         const int error = n < 0 ? errno : ENOSPC;
-        while (ftruncate(fd, static_cast<off_t>(sizeBefore)) != 0 && errno == EINTR) {}
+        while (ftruncate(fd, static_cast<off_t>(sizeBefore)) != 0 && errno == EINTR) continue;
         RuntimeIoError(kIoShortWrite, IoOp::Write, path, std::strerror(error));
     }
 }

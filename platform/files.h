@@ -32,7 +32,7 @@ int IoErrorNumber(IoOp op, int osError);
 std::string ResolveCaseInsensitive(const std::string& path);
 
 // Opens that the caller tests: -1 when the file cannot be opened.
-int OpenReadWrite(const std::string& path);   // O_RDWR, like DOS open mode 2
+int OpenReadWrite(const std::string& path);  // O_RDWR, like DOS open mode 2
 int OpenReadOnly(const std::string& path);
 // A file with no write permission for anyone: what the DOS read-only
 // attribute is here. Root opens such a file for writing all the same, so
@@ -72,7 +72,7 @@ void PutReplacementInPlaceChecked(int fd, const std::string& newPath, const std:
 // Removes the replacement not yet in place; safe in a signal handler.
 void RemovePendingReplacement();
 
-std::string GetEnvironment(const char* name);   // empty when unset
+std::string GetEnvironment(const char* name);  // empty when unset
 
 // Appends text at the end of the file, created when missing, in one write
 // with O_APPEND (so lines of several programs never mix), and closes it.

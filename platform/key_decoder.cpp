@@ -20,6 +20,7 @@ struct KeySequence {
 
 constexpr char kEsc = 0x1b;
 
+// clang-format off
 const KeySequence kKeySequences[] = {
     // Arrow keys, in normal and in application cursor mode.
     {"\x1b[A", kScanUp}, {"\x1b[B", kScanDown}, {"\x1b[C", kScanRight}, {"\x1b[D", kScanLeft},
@@ -42,6 +43,7 @@ const KeySequence kKeySequences[] = {
     {"\x1b[[A", 0x3B}, {"\x1b[[B", 0x3C}, {"\x1b[[C", 0x3D}, {"\x1b[[D", 0x3E},
     {"\x1b[[E", 0x3F},
 };
+// clang-format on
 
 // Longer than any key a terminal sends: taken as complete, so a stream of
 // garbage cannot hold the keyboard.
@@ -113,7 +115,8 @@ const KeySequence* FindKey(std::string_view pending, bool& isPrefix) {
     for (const KeySequence& k : kKeySequences) {
         std::string_view row(k.bytes);
         if (row == pending) return &k;
-        if (row.size() > pending.size() && row.substr(0, pending.size()) == pending) isPrefix = true;
+        if (row.size() > pending.size() && row.substr(0, pending.size()) == pending)
+            isPrefix = true;
     }
     return nullptr;
 }

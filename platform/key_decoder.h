@@ -11,9 +11,8 @@
 namespace Platform {
 
 // Scan codes of the special keys the door and setup know.
-inline constexpr std::uint8_t kScanUp = 0x48, kScanDown = 0x50, kScanLeft = 0x4B,
-                              kScanRight = 0x4D, kScanHome = 0x47, kScanEnd = 0x4F,
-                              kScanIns = 0x52, kScanDel = 0x53;
+inline constexpr std::uint8_t kScanUp = 0x48, kScanDown = 0x50, kScanLeft = 0x4B, kScanRight = 0x4D,
+                              kScanHome = 0x47, kScanEnd = 0x4F, kScanIns = 0x52, kScanDel = 0x53;
 // The second code of a complete sequence no table row names: a special key
 // that no PC key gives, so nothing is bound to it.
 inline constexpr std::uint8_t kScanNoMeaning = 0xFF;
@@ -23,8 +22,8 @@ inline constexpr std::uint8_t kScanNoMeaning = 0xFF;
 inline constexpr long long kKeyEscapeTimeoutMs = 50;
 
 struct KeyDecoder {
-    std::string pending;        // the start of an escape sequence
-    long long lastByteMs = 0;   // when its last byte arrived
+    std::string pending;       // the start of an escape sequence
+    long long lastByteMs = 0;  // when its last byte arrived
 };
 
 // Decodes bytes that arrived at nowMs; the codes of the keys they complete

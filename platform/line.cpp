@@ -5,18 +5,18 @@
 // of a descriptor shared with the BBS, come back at every end.
 #include "platform/line.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <string>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "platform/cp437.h"
 #include "platform/files.h"
@@ -38,14 +38,14 @@ struct Line {
     bool open = false;
     int inputFd = -1;
     int outputFd = -1;
-    bool ownsFd = false;        // opened here from a path
+    bool ownsFd = false;  // opened here from a path
     bool stdio = false;
     bool modemSignals = false;  // TIOCMGET answers: the carrier is DCD
     bool telnet = false;
-    bool dead = false;          // hang-up, end of stream or error seen
-    bool restoreSettings = false;   // a terminal, raw for now
+    bool dead = false;             // hang-up, end of stream or error seen
+    bool restoreSettings = false;  // a terminal, raw for now
     termios saved{};
-    int savedFlags = -1;        // an inherited descriptor's flags as found
+    int savedFlags = -1;  // an inherited descriptor's flags as found
     std::string input;
     std::size_t inputPos = 0;
     std::string output;
@@ -272,7 +272,7 @@ bool LineCarrier() {
     if (!line.modemSignals) return true;
     int bits = 0;
     if (ioctl(line.inputFd, TIOCMGET, &bits) != 0) {
-        line.dead = true;   // the device went away (a USB adapter pulled)
+        line.dead = true;  // the device went away (a USB adapter pulled)
         return false;
     }
     return (bits & TIOCM_CAR) != 0;
@@ -342,7 +342,7 @@ void LineFlush() {
             else if (!LineCarrier())
                 break;
         } else {
-            line.dead = true;   // EPIPE, EIO, a reset: the caller is gone
+            line.dead = true;  // EPIPE, EIO, a reset: the caller is gone
         }
     }
     line.output.clear();

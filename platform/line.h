@@ -14,7 +14,7 @@ bool LineOpen(int portNumber);
 // After a failed LineOpen: what it tried to open and the system's reason,
 // as "device: reason" for the sysop's message; empty otherwise.
 std::string LineOpenFailure();
-bool LineIsStdio();             // KIVRA_PORT=stdio: no local console
+bool LineIsStdio();  // KIVRA_PORT=stdio: no local console
 // The open line is the process's standard input or output under another
 // descriptor (fd:0 from inetd, say): the console would draw on the caller.
 bool LineSharesConsole();
@@ -23,7 +23,7 @@ void LineClose();
 
 bool LineCarrier();
 bool LineByteReady();
-int LineReadByte();             // only after LineByteReady() was true
+int LineReadByte();  // only after LineByteReady() was true
 
 // The caller's terminal speaks UTF-8 (false, the start: code page 437 both
 // ways). Input not yet read is read as the new setting says.
@@ -35,6 +35,6 @@ void LineUnread(std::string_view bytes);
 void LineWrite(std::string_view bytes);
 void LineFlush();
 
-int LineInputFd();              // -1 when the line is not open
+int LineInputFd();  // -1 when the line is not open
 
 }  // namespace Platform

@@ -2,9 +2,9 @@
 // output still buffered for either side, whatever way the run ends.
 #include "platform/process.h"
 
+#include <unistd.h>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace Platform {
 

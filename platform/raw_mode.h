@@ -17,8 +17,8 @@ void RawModeApply(termios& settings, bool callerLine);
 // stopped; the caller's line stays raw then, so his keys are not echoed.
 enum class RawFor {
     Console,
-    CallerLine,    // a serial port, a pseudo-terminal: HUPCL cleared
-    CallerStdio,   // a BBS's bridge on standard input: no modem to keep up
+    CallerLine,   // a serial port, a pseudo-terminal: HUPCL cleared
+    CallerStdio,  // a BBS's bridge on standard input: no modem to keep up
 };
 
 // Puts the terminal on fd into raw mode; saved gets its settings before,

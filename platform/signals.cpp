@@ -4,9 +4,9 @@
 // not.
 #include "platform/signals.h"
 
-#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+#include <csignal>
 
 #include "platform/files.h"
 #include "platform/terminal.h"

@@ -26,7 +26,7 @@ void Negotiate(TelnetState& s, std::uint8_t verb, std::uint8_t option, std::stri
     switch (verb) {
         case kTelnetDo:
             if (us == TelnetOption::WantYes) {
-                us = TelnetOption::Yes;   // the answer to the door's offer
+                us = TelnetOption::Yes;  // the answer to the door's offer
             } else if (us == TelnetOption::No) {
                 if (DoorWill(option)) {
                     us = TelnetOption::Yes;
@@ -38,7 +38,7 @@ void Negotiate(TelnetState& s, std::uint8_t verb, std::uint8_t option, std::stri
             break;
         case kTelnetDont:
             if (us == TelnetOption::Yes) Send(reply, kTelnetWont, option);
-            us = TelnetOption::No;        // a refused offer needs no answer
+            us = TelnetOption::No;  // a refused offer needs no answer
             break;
         case kTelnetWill:
             if (him == TelnetOption::No) {
@@ -74,7 +74,7 @@ void Command(TelnetState& s, unsigned char c, std::string& data) {
     } else if (c == kTelnetSb) {
         s.mode = kSub;
     } else {
-        s.mode = kData;   // NOP, GA, AYT and the rest: nothing for the door
+        s.mode = kData;  // NOP, GA, AYT and the rest: nothing for the door
     }
 }
 

@@ -19,11 +19,11 @@ inline constexpr std::uint8_t kTelnetOptEcho = 1, kTelnetOptSga = 3;
 enum class TelnetOption : std::uint8_t { No, Yes, WantYes };
 
 struct TelnetState {
-    int mode = 0;              // where in a command the stream stands
-    std::uint8_t verb = 0;     // WILL, WONT, DO or DONT awaiting its option
-    bool afterCr = false;      // the last data byte was CR
-    TelnetOption us[256]{};    // options on the door's side
-    TelnetOption him[256]{};   // options on the caller's side
+    int mode = 0;             // where in a command the stream stands
+    std::uint8_t verb = 0;    // WILL, WONT, DO or DONT awaiting its option
+    bool afterCr = false;     // the last data byte was CR
+    TelnetOption us[256]{};   // options on the door's side
+    TelnetOption him[256]{};  // options on the caller's side
 };
 
 // The door's own offers at the start: it echoes and suppresses go-ahead,

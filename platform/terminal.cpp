@@ -6,17 +6,17 @@
 // reset, so the shell does not come back in the door's colours.
 #include "platform/terminal.h"
 
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
 #include <cerrno>
 #include <clocale>
 #include <cstring>
 #include <deque>
-#include <fcntl.h>
-#include <langinfo.h>
-#include <poll.h>
 #include <string>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include "platform/clock.h"
 #include "platform/cp437.h"
@@ -39,9 +39,9 @@ constexpr char kColourReset[] = "\x1b[0m";
 struct Console {
     bool enabled = false;
     bool initialised = false;
-    int inputFd = -1;           // -1 once the input has ended
+    int inputFd = -1;  // -1 once the input has ended
     bool inputIsTerminal = false;
-    bool bridged = false;          // standard I/O of a BBS bridge: its end is a hang-up
+    bool bridged = false;  // standard I/O of a BBS bridge: its end is a hang-up
     bool rawSet = false;
     termios saved{};
     bool utf8 = false;

@@ -26,7 +26,7 @@ void LocalFlush();
 // Keys as the PC keyboard gives them: an ordinary key is its character code;
 // a special key is 0 followed by its scan code (two reads).
 bool LocalKeyWaiting();
-int LocalReadKey();   // only after LocalKeyWaiting() was true
+int LocalReadKey();  // only after LocalKeyWaiting() was true
 
 // The terminal's size (80 x 25 when unknown).
 void LocalScreenSize(int& columns, int& rows);

@@ -8,8 +8,8 @@
 namespace Setup {
 
 struct BannerLine {
-    int indent;              // blanks in front of the text
-    std::string_view text;   // UTF-8 here; the logo's characters are box drawings
+    int indent;             // blanks in front of the text
+    std::string_view text;  // UTF-8 here; the logo's characters are box drawings
 };
 
 extern const BannerLine kBannerLines[];

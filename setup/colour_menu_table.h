@@ -30,13 +30,13 @@ extern const ColourMenuLine kColourMenuLines[7];
 
 struct ColourQuestion {
     std::string_view heading;
-    int field;   // 1 Border, 2 Text, 3 Value, 4 Command
+    int field;  // 1 Border, 2 Text, 3 Value, 4 Command
 };
 extern const ColourQuestion kColourQuestions[4];
 
 struct PathQuestion {
     std::string_view prompt;
-    std::size_t firstOffset;   // file offset of the first of the 80 characters
+    std::size_t firstOffset;  // file offset of the first of the 80 characters
 };
 extern const PathQuestion kPathQuestions[2];
 

@@ -25,9 +25,9 @@ bool DoorExecutableHasBlock() {
     std::size_t got = 0;
     Platform::SeekTo(doorFd, ConfigLayout::kFileOffset, kDoorExecutableName);
     while (got < sizeof block) {
-        std::size_t n = Platform::ReadSome(doorFd, block + got, sizeof block - got,
-                                           kDoorExecutableName);
-        if (n == 0) return false;   // too short to hold the block
+        std::size_t n =
+            Platform::ReadSome(doorFd, block + got, sizeof block - got, kDoorExecutableName);
+        if (n == 0) return false;  // too short to hold the block
         got += n;
     }
     for (const ConfigLayout::Field& field : ConfigLayout::kFields)

@@ -14,10 +14,10 @@ namespace {
 
 struct EditRun {
     std::string& text;
-    int index;      // characters before the cursor, 0 to width
+    int index;  // characters before the cursor, 0 to width
     int width;
     bool done;
-    bool fresh;     // no key has touched the old text yet
+    bool fresh;  // no key has touched the old text yet
 };
 
 void KeyHome(EditRun& run) {
@@ -67,8 +67,8 @@ void KeyBackspace(EditRun& run) {
 void KeyFinish(EditRun& run) { run.done = true; }
 
 struct EditKey {
-    std::uint8_t key;    // the character, 0 for an extended key
-    std::uint8_t scan;   // the scan code of an extended key
+    std::uint8_t key;   // the character, 0 for an extended key
+    std::uint8_t scan;  // the scan code of an extended key
     void (*act)(EditRun& run);
 };
 

@@ -30,10 +30,10 @@ inline constexpr std::uint8_t kKeyEnter = 13;
 // state to hold the insert toggle, so it lives here, flipped by every Ins
 // read, and carries over from one field to the next like the keyboard's.
 struct EditorState {
-    std::uint8_t LastKey = 0;        // the character, 0 for an extended key
-    std::uint8_t LastScanCode = 0;   // the scan code of an extended key, else 0
+    std::uint8_t LastKey = 0;       // the character, 0 for an extended key
+    std::uint8_t LastScanCode = 0;  // the scan code of an extended key, else 0
     bool EndedWithUp = false;
-    bool InsertMode = false;         // the keyboard starts in overwrite
+    bool InsertMode = false;  // the keyboard starts in overwrite
 };
 
 extern EditorState Editor;

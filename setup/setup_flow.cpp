@@ -49,9 +49,9 @@ void ColourMenu(int field) {
     ConsoleWrite(kLineEnd);
     for (const ColourMenuLine& line : kColourMenuLines) {
         std::string text;
-        for (std::string_view piece : {kMenuPlain, line.leftNumber, line.leftSequence,
-                                       line.leftName, kMenuPlain, line.rightNumber,
-                                       line.rightSequence, line.rightName, kLineEnd})
+        for (std::string_view piece :
+             {kMenuPlain, line.leftNumber, line.leftSequence, line.leftName, kMenuPlain,
+              line.rightNumber, line.rightSequence, line.rightName, kLineEnd})
             text += piece;
         ConsoleWrite(text);
     }

@@ -87,8 +87,8 @@ bool AnswerBegun(const std::string& bytes) {
 // An answer that comes after the wait would arrive as keys: ESC, "[" and a
 // digit, which on the form toggles one of the user's switches, then "R".
 struct LateAnswer {
-    long long until = 0;        // 0: none is looked out for
-    long long heldSince = 0;    // 0: nothing held back
+    long long until = 0;      // 0: none is looked out for
+    long long heldSince = 0;  // 0: nothing held back
 };
 
 LateAnswer late;

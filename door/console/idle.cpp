@@ -30,13 +30,13 @@ long long WarningAtMs(long long limit) { return limit - std::min(kWarningLeadMs,
 
 // Row 22 changed on both sides, the cursors left where they stood.
 void OnMessageLine(const std::string& text) {
-    LocalText("\x1b" "7");
+    LocalText("\0337");  // ESC 7: keep the cursor
     RemoteSend("\x1b[s");
     LocalGotoXY(1, 22);
     LocalText("\x1b[K" + text);
     RemoteGotoXY(1, 22);
     RemoteSend("\x1b[K" + text);
-    LocalText("\x1b" "8");
+    LocalText("\0338");  // ESC 8: back to it
     RemoteSend("\x1b[u");
     FlushOutput();
 }

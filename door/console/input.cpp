@@ -40,7 +40,7 @@ constexpr int kPollMs = 100;
 constexpr std::uint8_t kScanLeft = 0x4B, kScanRight = 0x4D, kScanHome = 0x47, kScanEnd = 0x4F;
 
 struct Key {
-    std::uint8_t code = ' ';   // 0: a special key, second holds its scan code
+    std::uint8_t code = ' ';  // 0: a special key, second holds its scan code
     std::uint8_t second = 0;
     bool fromCaller = false;
 };

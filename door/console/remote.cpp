@@ -21,13 +21,9 @@ std::string CursorSequence(int column, int row, char final) {
 
 bool FossilInit() { return Platform::LineOpen(Door.PortNumber); }
 
-bool CarrierPresent() {
-    return Platform::LineCarrier() && !Platform::HangupReceived();
-}
+bool CarrierPresent() { return Platform::LineCarrier() && !Platform::HangupReceived(); }
 
-bool RemoteKeyReady() {
-    return !Door.LocalMode && !CallerInputHeld() && Platform::LineByteReady();
-}
+bool RemoteKeyReady() { return !Door.LocalMode && !CallerInputHeld() && Platform::LineByteReady(); }
 
 // Waits for the next byte from the caller. The wait tests the carrier like
 // every other wait: a caller who hangs up just after a "[" ends the run.

@@ -13,20 +13,20 @@ bool RemoteKeyReady();
 std::uint8_t RemoteReadKey();
 void RemoteSend(std::string_view text);
 void RemoteSendLine(std::string_view text);
-void RemoteGotoXY(int column, int row);        // ESC [ row ; column f
-void RemoteClearScreen();                      // ESC [2J (then ESC [H for UTF-8)
+void RemoteGotoXY(int column, int row);  // ESC [ row ; column f
+void RemoteClearScreen();                // ESC [2J (then ESC [H for UTF-8)
 // The caller's terminal speaks UTF-8: the line converts both ways, and
 // bytes from 128 up that come from it are characters it typed.
 bool RemoteUtf8();
 
-void LocalGotoXY(int column, int row);         // ESC [ row ; column H
-void LocalClearScreen();                       // ESC [2J ESC [H
+void LocalGotoXY(int column, int row);  // ESC [ row ; column H
+void LocalClearScreen();                // ESC [2J ESC [H
 void LocalText(std::string_view text);
-void LocalLine(std::string_view text);         // text, CR LF
+void LocalLine(std::string_view text);  // text, CR LF
 
 // The output rule on both sides.
-void PlaceCursor(int column, int row);         // both sides, unless LocalMode
-void WriteBoth(std::string_view text);         // at the cursor, both sides
+void PlaceCursor(int column, int row);  // both sides, unless LocalMode
+void WriteBoth(std::string_view text);  // at the cursor, both sides
 void WriteAt(int column, int row, std::string_view text);
 void ClearBothScreens();
 // A record's text, or text typed over one, on both screens: the caller gets
@@ -39,6 +39,6 @@ void WriteFieldBoth(std::string_view colour, std::string_view text);
 void WriteFieldAt(int column, int row, std::string_view colour, std::string_view text);
 // Row 22: cleared with ESC [K and a line end, then a message written there.
 void ClearMessageLine();
-void ShowMessage(std::string_view text);       // at column 1, row 22
+void ShowMessage(std::string_view text);  // at column 1, row 22
 // Sends what is buffered on both sides.
 void FlushOutput();

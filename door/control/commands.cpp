@@ -4,8 +4,6 @@
 #include "door/console/idle.h"
 #include "door/console/input.h"
 #include "door/console/remote.h"
-#include "door/state/door_state.h"
-#include "door/state/fatal.h"
 #include "door/extras/macro.h"
 #include "door/extras/privacy.h"
 #include "door/extras/user_info.h"
@@ -13,6 +11,8 @@
 #include "door/form/switches.h"
 #include "door/search/matching.h"
 #include "door/search/report.h"
+#include "door/state/door_state.h"
+#include "door/state/fatal.h"
 #include "door/userfile/navigation.h"
 #include "door/userfile/write_back.h"
 #include "platform/process.h"
@@ -81,7 +81,8 @@ const Command kCommands[] = {
 
     // Door control.
     {'*', ShowFunctionNotice},
-    {'Q', [] {
+    {'Q',
+     [] {
          if (SaveAndQuit()) Platform::ExitProgram(0);
      }},
 };

@@ -13,7 +13,8 @@ namespace {
 std::string StringAt(std::size_t blockOffset) {
     const volatile char* block = kivra_config_block.bytes;
     std::size_t length = static_cast<unsigned char>(block[blockOffset]);
-    if (blockOffset + 1 + length > ConfigLayout::kSize) length = ConfigLayout::kSize - blockOffset - 1;
+    if (blockOffset + 1 + length > ConfigLayout::kSize)
+        length = ConfigLayout::kSize - blockOffset - 1;
     std::string text(length, '\0');
     for (std::size_t i = 0; i < length; ++i) text[i] = block[blockOffset + 1 + i];
     return text;

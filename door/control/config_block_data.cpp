@@ -6,7 +6,8 @@
 namespace {
 constexpr KivraConfigBytes Shipped() {
     KivraConfigBytes b{};
-    for (std::size_t i = 0; i < ConfigLayout::kSize; ++i) b.bytes[i] = ConfigLayout::kShippedBlock[i];
+    for (std::size_t i = 0; i < ConfigLayout::kSize; ++i)
+        b.bytes[i] = ConfigLayout::kShippedBlock[i];
     return b;
 }
 }  // namespace

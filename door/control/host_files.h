@@ -10,8 +10,8 @@ inline constexpr std::size_t kExitInfoRecordSize = 476;
 inline constexpr std::size_t kConfigRecordSize = 2572;
 
 struct ExitInfoRecord {
-    std::uint16_t FirstWord = 0;        // 0: the caller is at the console
-    std::uint16_t CallerSecurity = 0;   // offset 373
+    std::uint16_t FirstWord = 0;       // 0: the caller is at the console
+    std::uint16_t CallerSecurity = 0;  // offset 373
 };
 
 bool ReadExitInfo(ExitInfoRecord& info);

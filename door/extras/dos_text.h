@@ -14,9 +14,9 @@ inline constexpr std::size_t kDosLineLimit = 255;
 struct DosTextFile {
     int fd = -1;
     std::string path;
-    std::string buffer;        // the block last read
-    std::size_t pos = 0;       // next byte of buffer
-    bool ended = false;        // Ctrl-Z or the physical end was met
+    std::string buffer;   // the block last read
+    std::size_t pos = 0;  // next byte of buffer
+    bool ended = false;   // Ctrl-Z or the physical end was met
 };
 
 // False when the file cannot be opened (an empty name never opens).

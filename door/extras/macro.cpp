@@ -15,10 +15,10 @@
 #include "door/console/convert.h"
 #include "door/console/input.h"
 #include "door/console/remote.h"
-#include "door/state/host_paths.h"
-#include "door/state/door_state.h"
 #include "door/extras/dos_text.h"
 #include "door/form/editors.h"
+#include "door/state/door_state.h"
+#include "door/state/host_paths.h"
 
 namespace {
 
@@ -69,8 +69,8 @@ using Redraw = void (*)(const UserRecord& user);
 
 struct ValueKeyword {
     std::string_view keyword;
-    std::size_t skipped;   // columns taken off the front: keyword and separators
-    Change change;         // value: the line from the column after those
+    std::size_t skipped;  // columns taken off the front: keyword and separators
+    Change change;        // value: the line from the column after those
     Redraw redraw;
 };
 
@@ -98,7 +98,9 @@ const ValueKeyword kValueKeywords[] = {
      },
      [](const UserRecord& u) { WriteAt(61, 9, WordToText(u.Security.Get(), 5)); }},
     {"NETMAILCREDIT", 14,
-     [](UserRecord& u, std::string_view, std::string_view value) { u.Credit.Set(TextToInt(value)); },
+     [](UserRecord& u, std::string_view, std::string_view value) {
+         u.Credit.Set(TextToInt(value));
+     },
      [](const UserRecord& u) { WriteAt(44, 15, WordToText(u.Credit.Get(), 5)); }},
     // NOKILL skips four columns where the others skip one.
     {"NOKILL", 10,

@@ -5,14 +5,14 @@
 
 #include <string>
 
-#include "door/state/door_state.h"
 #include "door/console/remote.h"
 #include "door/form/slot_text.h"
+#include "door/state/door_state.h"
 
 namespace {
 
 constexpr int kPasswordColumn = 13, kPasswordRow = 7, kPasswordWidth = 15;
-constexpr char kSquare = '\xFE';   // the small filled square of code page 437
+constexpr char kSquare = '\xFE';  // the small filled square of code page 437
 
 }  // namespace
 

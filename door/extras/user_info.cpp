@@ -12,10 +12,10 @@
 #include "door/console/convert.h"
 #include "door/console/input.h"
 #include "door/console/remote.h"
-#include "door/state/host_paths.h"
-#include "door/state/door_state.h"
 #include "door/extras/dos_text.h"
 #include "door/form/form.h"
+#include "door/state/door_state.h"
+#include "door/state/host_paths.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "door/console/convert.h"
 #include "door/console/remote.h"
-#include "door/state/door_state.h"
 #include "door/form/slot_text.h"
+#include "door/state/door_state.h"
 
 namespace {
 
@@ -78,8 +78,7 @@ void EditByteField(std::uint8_t& value, int column, int row) {
 // own level.
 void EditSecurity() {
     std::uint16_t value = EditNumberText(std::to_string(Door.CurrentUser.Security.Get()),
-                                         kSecurityColumn, kSecurityRow, kWordWidth,
-                                         kSecurityChars);
+                                         kSecurityColumn, kSecurityRow, kWordWidth, kSecurityChars);
     value = std::min(value, Door.CallerSecurity);
     Door.CurrentUser.Security.Set(value);
     RedrawValue(kSecurityColumn, kSecurityRow, WordToText(value, kWordWidth));
@@ -100,8 +99,8 @@ void EditPassword() {
     std::string shown = hidden ? std::string(old.size(), '*') : old;
     WriteFieldAt(kPasswordColumn, kPasswordRow, "", PaddedTo(shown, kPasswordWidth));
 
-    std::string edit = hidden ? std::string(kPasswordWidth, kUntouched)
-                              : PaddedTo(old, kPasswordWidth);
+    std::string edit =
+        hidden ? std::string(kPasswordWidth, kUntouched) : PaddedTo(old, kPasswordWidth);
     const std::string before = edit;
     PlaceCursor(kPasswordColumn, kPasswordRow);
     InputText(edit, hidden, kPasswordWidth, kTextChars);

@@ -8,8 +8,7 @@
 
 #include "door/console/input.h"
 
-void EditTextField(std::string& text, int column, int row, int width,
-                   const CharSet& allowed);
+void EditTextField(std::string& text, int column, int row, int width, const CharSet& allowed);
 void EditWordField(std::uint16_t& value, int column, int row);
 void EditIntField(std::int16_t& value, int column, int row);
 void EditByteField(std::uint8_t& value, int column, int row);

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "door/console/input.h"
-#include "door/state/door_state.h"
 #include "door/form/editors.h"
+#include "door/state/door_state.h"
 
 namespace {
 
@@ -18,9 +18,9 @@ enum class Editor : std::uint8_t { Text, Password, Word, Int, Byte, Security };
 struct FieldKey {
     std::uint8_t key;
     Editor editor;
-    std::size_t offset;   // of the field in UserRecord
+    std::size_t offset;  // of the field in UserRecord
     int column, row;
-    int width;            // text fields: the field's capacity
+    int width;  // text fields: the field's capacity
 };
 
 const FieldKey kFieldKeys[] = {

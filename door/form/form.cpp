@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "door/console/remote.h"
-#include "door/state/door_state.h"
 #include "door/form/form.h"
+#include "door/state/door_state.h"
 
 namespace {
 
@@ -19,8 +19,8 @@ enum class Role : std::uint8_t { Border, Command, Text, Value };
 // One run of a piece's content: a text, a character repeated, or a skip.
 struct Run {
     const char* text;
-    std::uint8_t code;    // with text null: the character, 0 for a skip
-    std::uint8_t count;   // 0 ends the piece's runs
+    std::uint8_t code;   // with text null: the character, 0 for a skip
+    std::uint8_t count;  // 0 ends the piece's runs
 };
 constexpr Run T(const char* text) { return {text, 0, 1}; }
 constexpr Run C(std::uint8_t code, std::uint8_t count = 1) { return {nullptr, code, count}; }
@@ -36,7 +36,7 @@ constexpr std::uint8_t kTeeRight = 195, kTeeLeft = 180, kCross = 197;
 constexpr int kMaxRuns = 7;
 
 struct Piece {
-    std::uint8_t row, column;   // the column is where the piece lands
+    std::uint8_t row, column;  // the column is where the piece lands
     Role role;
     Run runs[kMaxRuns];
 };
@@ -44,6 +44,7 @@ struct Piece {
 // The second title line: 31 columns.
 constexpr const char* kTitleLine2 = " Users.Bbs viewer and editor   ";
 
+// clang-format off
 constexpr Piece kForm[] = {
     {1, 1, Role::Border, {C(kTopLeft), C(kLine, 45), C(kTeeDown), C(kLine, 31), C(kTopRight)}},
 
@@ -240,6 +241,7 @@ constexpr Piece kForm[] = {
 
     {21, 1, Role::Border, {C(kBottomLeft), C(kLine, 25), C(kTeeUp), C(kLine, 51), C(kBottomRight)}},
 };
+// clang-format on
 
 constexpr int kRows = 21;
 constexpr int kColumns = 79;

@@ -7,9 +7,9 @@
 #include "door/console/convert.h"
 #include "door/console/input.h"
 #include "door/console/remote.h"
-#include "door/state/door_state.h"
 #include "door/form/form.h"
 #include "door/form/slot_text.h"
+#include "door/state/door_state.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ using SlotText = std::string (*)(const UserRecord&);
 struct Slot {
     int column, row;
     SlotText text;
-    bool testKeyAfter;   // the flag sets are tested once, after all four
+    bool testKeyAfter;  // the flag sets are tested once, after all four
 };
 
 std::string SwitchText(std::uint8_t value, std::uint8_t bit) {
@@ -33,10 +33,12 @@ std::string RightAligned(std::int32_t n, std::size_t width) {
 const Slot kSlots[] = {
     {9, 5, [](const UserRecord& u) { return PaddedTo(u.Name.View(), 35); }, true},
     {13, 6, [](const UserRecord& u) { return PaddedTo(u.Location.View(), 25); }, true},
-    {13, 7, [](const UserRecord& u) {
+    {13, 7,
+     [](const UserRecord& u) {
          return Door.PrivateMode ? std::string(7, '\xFE') + std::string(8, ' ')
                                  : PaddedTo(u.Password.View(), 15);
-     }, true},
+     },
+     true},
     {18, 8, [](const UserRecord& u) { return PaddedTo(u.BusinessPhone.View(), 12); }, true},
     {18, 9, [](const UserRecord& u) { return PaddedTo(u.HomePhone.View(), 12); }, true},
     {20, 10, [](const UserRecord& u) { return WordToText(u.ScreenLength.Get(), 3); }, true},

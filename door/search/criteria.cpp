@@ -9,14 +9,14 @@
 #include "door/console/convert.h"
 #include "door/console/input.h"
 #include "door/console/remote.h"
-#include "door/state/door_state.h"
 #include "door/form/editors.h"
 #include "door/search/items.h"
+#include "door/state/door_state.h"
 
 namespace {
 
 constexpr int kPromptColumn = 28, kPromptRow = 20, kPromptWidth = 51;
-constexpr int kValueColumn = 42;   // number and text values
+constexpr int kValueColumn = 42;  // number and text values
 constexpr int kMaskColumn = 40;
 constexpr int kDateColumn = 37;
 constexpr int kTextWidth = 35, kMaskWidth = 8, kDateWidth = 8;

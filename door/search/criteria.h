@@ -26,7 +26,7 @@ struct CriteriaItem {
 
 struct CriteriaList {
     std::uint8_t Count = 0;
-    CriteriaItem Items[MaxCriteriaItems];   // Items[0] is item 1
+    CriteriaItem Items[MaxCriteriaItems];  // Items[0] is item 1
 };
 
 enum class EntryMode { Search, Report };
@@ -41,6 +41,6 @@ void ClearPromptLine();
 // accepted and echoed at the cursor.
 void EnterNumberValue(CriteriaItem& item);
 void EnterTextValue(CriteriaItem& item);
-void EnterFlagValue(CriteriaItem& item, EntryMode mode);   // report mode: the letter only
+void EnterFlagValue(CriteriaItem& item, EntryMode mode);  // report mode: the letter only
 void EnterDateValue(CriteriaItem& item);
 void EnterSwitchValue(CriteriaItem& item, char key);

@@ -12,8 +12,8 @@
 enum class ItemKind : std::uint8_t { Number, Text, Flag, Date, Switch };
 
 enum class ItemTest : std::uint8_t {
-    CompareWord,   // unsigned 16-bit field
-    CompareInt,    // signed 16-bit field
+    CompareWord,  // unsigned 16-bit field
+    CompareInt,   // signed 16-bit field
     TextMatches,
     TestFlagSet,
     TestSwitch,

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "door/console/convert.h"
-#include "door/state/door_state.h"
 #include "door/search/items.h"
+#include "door/state/door_state.h"
 
 namespace {
 

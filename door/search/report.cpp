@@ -10,11 +10,11 @@
 
 #include "door/console/convert.h"
 #include "door/console/remote.h"
-#include "door/state/door_state.h"
 #include "door/form/slot_text.h"
 #include "door/search/items.h"
 #include "door/search/matching.h"
 #include "door/search/scan.h"
+#include "door/state/door_state.h"
 
 namespace {
 
@@ -63,15 +63,17 @@ struct DateWord {
     const char* word;
 };
 
+// clang-format off
 const DateWord kDateWords[] = {
     {'<', "before  "}, {'>', "after   "}, {'=', "on      "}, {'*', "between "},
 };
+// clang-format on
 
 enum class ColumnKind { Date, Switch, Number, Text, Flag, None };
 
 struct ReportColumn {
     char code;
-    const char* heading;   // in the flag heading "?" stands for the set letter
+    const char* heading;  // in the flag heading "?" stands for the set letter
     ColumnKind kind;
 };
 
@@ -103,7 +105,7 @@ constexpr ReportColumn kColumns[] = {
     {'U', "Upls  ", ColumnKind::Number},
     {'V', "LpwdC ", ColumnKind::Number},
     {'Z', "Scrnl ", ColumnKind::Number},
-    {'N', "", ColumnKind::None},   // the name is always the first column
+    {'N', "", ColumnKind::None},  // the name is always the first column
 };
 
 // The width of a kind's values; a text column is as wide as its heading.
@@ -159,8 +161,7 @@ std::string EchoLine(const CriteriaItem& item) {
     const ItemField* field = FindItem(item.Code);
     if (!field) return line;
     switch (field->kind) {
-        case ItemKind::Number:
-            return line + At(item.Value, 0) + WordToText(item.Number, 1);
+        case ItemKind::Number: return line + At(item.Value, 0) + WordToText(item.Number, 1);
         case ItemKind::Text: return line + item.Value;
         case ItemKind::Switch: return line + (At(item.Value, 0) == 'N' ? " ON" : "OFF");
         case ItemKind::Flag:
@@ -233,7 +234,8 @@ std::string ReportHeaderText(const CriteriaList& criteria, const CriteriaList& c
     }
     text += kLineEnd;
     text += PaddedTo("Name", kNameWidth);
-    for (int i = 0; i < columns.Count && i < MaxCriteriaItems; ++i) text += Heading(columns.Items[i]);
+    for (int i = 0; i < columns.Count && i < MaxCriteriaItems; ++i)
+        text += Heading(columns.Items[i]);
     text += kLineEnd;
     return text;
 }
@@ -252,7 +254,8 @@ std::string ReportCountText(std::uint32_t written) {
     return std::to_string(written) + " users written to REPORT.TXT.";
 }
 
-void WriteReportHeader(ReportFile& file, const CriteriaList& criteria, const CriteriaList& columns) {
+void WriteReportHeader(ReportFile& file, const CriteriaList& criteria,
+                       const CriteriaList& columns) {
     PutReportText(file, ReportHeaderText(criteria, columns));
 }
 

@@ -12,8 +12,8 @@
 
 struct ReportFile {
     int fd = -1;
-    std::string path;      // the name it is to have
-    std::string newPath;   // where it is written until then
+    std::string path;     // the name it is to have
+    std::string newPath;  // where it is written until then
     std::string buffer;
 };
 

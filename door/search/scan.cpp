@@ -11,9 +11,9 @@
 #include <string>
 
 #include "door/console/remote.h"
+#include "door/form/form.h"
 #include "door/state/door_state.h"
 #include "door/state/fatal.h"
-#include "door/form/form.h"
 #include "door/userfile/navigation.h"
 #include "door/userfile/user_file.h"
 #include "door/userfile/user_scan.h"
@@ -31,8 +31,11 @@ void ReadOrFail(std::int32_t& n) {
 // sees is what an edit goes into; a record there above the caller's level
 // is stepped over as ">" would, never shown.
 void ShowWhatTheRoundEndedOn(const UserRecord& shown, std::int32_t start) {
-    if (Door.CurrentRecordNumber == start && std::memcmp(&Door.CurrentUser, &shown, sizeof shown) == 0) return;
-    if (!IsPermitted(Door.CurrentUser)) NextUser(Door.CurrentUser, Door.CurrentRecordNumber, false, false);
+    if (Door.CurrentRecordNumber == start &&
+        std::memcmp(&Door.CurrentUser, &shown, sizeof shown) == 0)
+        return;
+    if (!IsPermitted(Door.CurrentUser))
+        NextUser(Door.CurrentUser, Door.CurrentRecordNumber, false, false);
     ShowUserValues();
 }
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 
 #include "door/console/remote.h"
-#include "door/state/door_state.h"
 #include "door/form/form.h"
 #include "door/search/matching.h"
 #include "door/search/scan.h"
+#include "door/state/door_state.h"
 
 CriteriaList SearchCriteria;
 

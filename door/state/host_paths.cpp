@@ -12,9 +12,7 @@ std::string ConfigRaPath() {
 
 std::string UsersBbsPath() { return Door.SystemPath + "Users.Bbs"; }
 
-std::string UserFilePath() {
-    return Platform::ResolveCaseInsensitive(UsersBbsPath());
-}
+std::string UserFilePath() { return Platform::ResolveCaseInsensitive(UsersBbsPath()); }
 
 std::string ConfigPathToFileName(const std::string& field) {
     std::string name = field.substr(0, 79);

@@ -11,10 +11,10 @@
 #include <cstring>
 
 #include "door/console/remote.h"
-#include "door/state/door_state.h"
-#include "door/state/fatal.h"
 #include "door/form/editors.h"
 #include "door/form/form.h"
+#include "door/state/door_state.h"
+#include "door/state/fatal.h"
 #include "door/userfile/kept_user.h"
 #include "door/userfile/user_file.h"
 #include "door/userfile/user_scan.h"
@@ -84,7 +84,7 @@ void GotoUserNumber(UserRecord& record, std::int32_t& n) {
     const std::int32_t start = n;
     const UserRecord shown = record;
     if (!WriteBackOrRefuse(record, n)) return;
-    const std::int32_t from = n;   // a new user just appended has its number now
+    const std::int32_t from = n;  // a new user just appended has its number now
     WriteAt(38, 20, ". User number ?");
     std::uint16_t k = 0;
     EditWordField(k, 54, 20);
@@ -110,7 +110,7 @@ void GotoUserNumber(UserRecord& record, std::int32_t& n) {
         }
     }
     if (accepted)
-        n = wanted;   // as read: a file shortened meanwhile wraps to 0
+        n = wanted;  // as read: a file shortened meanwhile wraps to 0
     else
         ShowMessage("No such user exists.");
     if (n != start || record.Name.View() != shown.Name.View()) ShowUserValues();

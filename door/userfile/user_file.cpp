@@ -47,10 +47,6 @@ std::int32_t UserFileRecords() {
     return size;
 }
 
-void CountUsers() {
-    Door.LastUserNumber = static_cast<std::uint16_t>(UserFileRecords() - 1);
-}
+void CountUsers() { Door.LastUserNumber = static_cast<std::uint16_t>(UserFileRecords() - 1); }
 
-bool IsPermitted(const UserRecord& record) {
-    return record.Security.Get() <= Door.CallerSecurity;
-}
+bool IsPermitted(const UserRecord& record) { return record.Security.Get() <= Door.CallerSecurity; }

@@ -10,9 +10,7 @@
 // A 16-bit little-endian number as stored in the file.
 struct Le16 {
     std::uint8_t bytes[2];
-    std::uint16_t Get() const {
-        return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
-    }
+    std::uint16_t Get() const { return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8)); }
     std::int16_t GetSigned() const { return static_cast<std::int16_t>(Get()); }
     void Set(std::uint16_t v) {
         bytes[0] = static_cast<std::uint8_t>(v & 0xFF);
@@ -39,8 +37,8 @@ struct UserRecord {
     Le16 Downloads;
     Le16 UploadsK;
     Le16 DownloadsK;
-    Le16 TodayK;        // signed
-    Le16 Elapsed;       // signed
+    Le16 TodayK;   // signed
+    Le16 Elapsed;  // signed
     Le16 ScreenLength;
     std::uint8_t LastPwdChange;
     std::uint8_t Attribute2;
@@ -74,10 +72,12 @@ static_assert(offsetof(UserRecord, Attribute2) == 151);
 static_assert(offsetof(UserRecord, Reserved2) == 152);
 
 // Attribute bits (the user switches) and Attribute2 bit 0.
+// clang-format off
 enum : std::uint8_t {
     kDeleted = 1, kClearScreen = 2, kContinuePrompt = 4, kAnsiCapable = 8,
     kNoKill = 16, kIgnoreDownload = 32, kFullScreenEditor = 64, kQuietMode = 128,
 };
+// clang-format on
 inline constexpr std::uint8_t kHotKeyMode = 1;
 
 // The record NewUser starts from: "New User", "Location", "00:00",

@@ -22,17 +22,15 @@ struct Scan {
     bool active = false;
     int fd = -1;
     std::string path;
-    std::int32_t records = 0;   // whole records, as taken with the block
-    std::int32_t first = 0;     // the record number of the block's first record
-    std::int32_t count = 0;     // whole records in the block; 0: no block
+    std::int32_t records = 0;  // whole records, as taken with the block
+    std::int32_t first = 0;    // the record number of the block's first record
+    std::int32_t count = 0;    // whole records in the block; 0: no block
     std::unique_ptr<unsigned char[]> block;
 };
 
 Scan scan;
 
-std::uint64_t OffsetOf(std::int32_t n) {
-    return static_cast<std::uint64_t>(n) * kUserRecordSize;
-}
+std::uint64_t OffsetOf(std::int32_t n) { return static_cast<std::uint64_t>(n) * kUserRecordSize; }
 
 std::int32_t RecordsNow() {
     return static_cast<std::int32_t>(Platform::FileSize(scan.fd, scan.path) / kUserRecordSize);
@@ -46,7 +44,8 @@ void ReadBlockAt(std::int32_t n) {
         want = std::min(want, static_cast<std::size_t>(scan.records - n) * kUserRecordSize);
     std::size_t got = 0;
     while (got < want) {
-        std::size_t more = Platform::ReadSome(scan.fd, scan.block.get() + got, want - got, scan.path);
+        std::size_t more =
+            Platform::ReadSome(scan.fd, scan.block.get() + got, want - got, scan.path);
         if (more == 0) break;
         got += more;
     }
@@ -93,7 +92,7 @@ void UserScanRead(UserRecord& record, std::int32_t& n) {
         // the block that ends at n, one that steps on the block from n on.
         bool back = scan.count > 0 && n == scan.first - 1;
         ReadBlockAt(back ? std::max(0, n - kBlockRecords + 1) : n);
-        if (!InBlock(n)) ReadBlockAt(n);   // the file shrank meanwhile
+        if (!InBlock(n)) ReadBlockAt(n);  // the file shrank meanwhile
         if (scan.count == 0) {
             // Nothing whole at n (an empty or shortened file): the read that
             // fails past the end, with the error it has without a scan.
