@@ -16,16 +16,11 @@ long long NowMs() {
 }
 
 pid_t StartChild(const std::function<int()>& body) {
+    // No reset of the signals here: the body is a copy of the test process,
+    // the platform layer's state with it (its handlers are installed once a
+    // process), and must keep the dispositions that state stands for.
     pid_t pid = fork();
-    if (pid == 0) {
-        // The body runs as the door would: every signal at its default, none
-        // blocked, whatever the shell that started the tests ignores.
-        for (int sig = 1; sig < NSIG; ++sig) std::signal(sig, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        _exit(body());
-    }
+    if (pid == 0) _exit(body());
     return pid;
 }
 
