@@ -157,6 +157,11 @@ void KeyDecoderFeed(KeyDecoder& decoder, std::string_view bytes, long long nowMs
     // A pending sequence that waited too long before these bytes came was
     // typed by hand: its time is judged before the new bytes join it.
     KeyDecoderTick(decoder, nowMs, keys);
+    KeyDecoderFeedWaiting(decoder, bytes, nowMs, keys);
+}
+
+void KeyDecoderFeedWaiting(KeyDecoder& decoder, std::string_view bytes, long long nowMs,
+                           std::string& keys) {
     for (char c : bytes) FeedByte(decoder, static_cast<unsigned char>(c), nowMs, keys);
 }
 

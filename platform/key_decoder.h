@@ -31,6 +31,13 @@ struct KeyDecoder {
 void KeyDecoderFeed(KeyDecoder& decoder, std::string_view bytes, long long nowMs,
                     std::string& keys);
 
+// Bytes found waiting when the program looked at nowMs: they may have come
+// at any moment since it last looked, so a pending sequence takes them
+// however long ago its last byte came (a program held up elsewhere cannot
+// cut a key in two); they count as arrived at nowMs.
+void KeyDecoderFeedWaiting(KeyDecoder& decoder, std::string_view bytes, long long nowMs,
+                           std::string& keys);
+
 // Time has passed without bytes: a pending ESC or cut-off sequence that has
 // waited kKeyEscapeTimeoutMs becomes keys.
 void KeyDecoderTick(KeyDecoder& decoder, long long nowMs, std::string& keys);

@@ -70,11 +70,14 @@ void EndInput() {
     console.keys.insert(console.keys.end(), keys.begin(), keys.end());
 }
 
-// Takes whatever standard input holds now, without waiting.
+// Takes whatever standard input holds now, without waiting. A pending
+// sequence ends by its time only when there is nothing to read: bytes that
+// are there came since the last look, in time as far as anyone can tell,
+// however long the door was held up before this one.
 void PumpInput() {
     std::string keys;
     long long now = MonotonicMs();
-    KeyDecoderTick(console.decoder, now, keys);
+    bool tookBytes = false;
     if (console.inputFd >= 0) {
         pollfd p{console.inputFd, POLLIN, 0};
         if (poll(&p, 1, 0) > 0) {
@@ -84,7 +87,8 @@ void PumpInput() {
                 char buffer[256];
                 ssize_t n = read(console.inputFd, buffer, sizeof buffer);
                 if (n > 0) {
-                    KeyDecoderFeed(console.decoder, std::string_view(buffer, n), now, keys);
+                    KeyDecoderFeedWaiting(console.decoder, std::string_view(buffer, n), now, keys);
+                    tookBytes = true;
                 } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
                     // A terminal that ends has hung up, as a modem would; a
                     // pipe or file that ends simply has no more keys.
@@ -94,6 +98,7 @@ void PumpInput() {
             }
         }
     }
+    if (!tookBytes) KeyDecoderTick(console.decoder, now, keys);
     console.keys.insert(console.keys.end(), keys.begin(), keys.end());
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
@@ -17,6 +18,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "platform/process.h"
@@ -181,12 +183,70 @@ TEST(LocalConsole, KeysFromARealTerminal) {
     type("\x1b");         // a lone ESC: 27 after its time
     std::string lone = ReadUntil(c.master, "<27>", 2000);
     EXPECT_NE(lone.find("<27>"), std::string::npos);
-    type("\x1b[");        // a sequence cut across two writes
-    poll(nullptr, 0, 20);
-    type("3~");           // Del
+    // Del, whole: a pause of the test's own inside it would race the
+    // door's timeout. A sequence cut in two is shown where the door is held
+    // up, so that no pause can matter (...WhileTheProgramWasHeldUpIsOneKey).
+    type("\x1b[3~");
     type("\x1b[1;2P");    // a key no row names
     std::string got = lone + ReadUntil(c.master, "<0,255>", 3000);
     EXPECT_EQ(got.substr(0, got.find("\x1b[0m")), "<0,72><97><8><13><13><27><0,83><0,255>");
+    EXPECT_EQ(WaitChild(pid, 5000), 0);
+}
+
+// Bytes waiting to be read on the console's input.
+int Waiting(const Console& c) {
+    int n = 0;
+    return ioctl(c.slave, FIONREAD, &n) == 0 ? n : -1;
+}
+
+// Waits until the condition holds; false when it did not within timeoutMs.
+bool WaitFor(const std::function<bool()>& holds, int timeoutMs) {
+    long long end = PlatformTest::NowMs() + timeoutMs;
+    while (!holds()) {
+        if (PlatformTest::NowMs() > end) return false;
+        poll(nullptr, 0, 1);
+    }
+    return true;
+}
+
+// A sequence whose end comes while the program is held up elsewhere (here
+// writing to a console that takes nothing) is still one key: the end was
+// there to read when the program looked again, however late that was. On
+// a busy machine, or behind a slow terminal, a cursor key must not turn
+// into ESC and letters that are commands of their own.
+TEST(LocalConsole, ASequenceEndedWhileTheProgramWasHeldUpIsOneKey) {
+    Console c;
+    pid_t pid = StartChild([&] {
+        c.Become("C");
+        Platform::LocalConsoleInit(true);
+        Platform::LocalWrite("READY");
+        for (int seen = 0; seen < 2;) {
+            Platform::WaitForInput(100, false);
+            while (Platform::LocalKeyWaiting()) {
+                int key = Platform::LocalReadKey();
+                ++seen;
+                // More than the terminal holds: the write waits for the test.
+                if (key == 'b') Platform::LocalWrite(std::string(1 << 18, '.'));
+                std::string shown = "<" + std::to_string(key);
+                if (key == 0) shown += "," + std::to_string(Platform::LocalReadKey());
+                Platform::LocalWrite(shown + ">");
+            }
+        }
+        Platform::ExitProgram(0);
+        return 0;
+    });
+    ReadUntil(c.master, "READY", 3000);
+    ASSERT_EQ(write(c.master, "b\x1b[", 3), 3);
+    // Read by the program, which now waits on its full screen.
+    pollfd out{c.master, POLLIN, 0};
+    ASSERT_TRUE(WaitFor([&] { return poll(&out, 1, 0) > 0 && Waiting(c) == 0; }, 5000));
+    poll(nullptr, 0, 200);
+    ASSERT_EQ(write(c.master, "3~", 2), 2);
+    ASSERT_TRUE(WaitFor([&] { return Waiting(c) == 2; }, 5000));
+    std::string got = ReadUntil(c.master, "\x1b[0m", 10000);
+    std::size_t dots = got.rfind('.');
+    EXPECT_EQ(got.substr(dots == std::string::npos ? 0 : dots + 1, got.find("\x1b[0m") - dots - 1),
+              "<98><0,83>");
     EXPECT_EQ(WaitChild(pid, 5000), 0);
 }
 
