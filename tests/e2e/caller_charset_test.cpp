@@ -254,14 +254,20 @@ TEST(CallerCharset, AutoWithoutAnAnswerKeepsTheCodePageWithinASecond) {
     E2e::Session s;
     s.names["probe"] = kProbe;
     s.names["erased"] = kProbeErased;
+    // The lower bound is taken from before the door starts: the test sees
+    // the probe some time after the door sent it, and on a busy machine
+    // that delay alone would eat into a bound taken from the probe.
+    Clock::time_point started = Clock::now();
     ASSERT_TRUE(DoorE2e::StartRemote(s, bbs, Caller("auto", Charset::Cp437)));
     ASSERT_TRUE(RunScript(s, "expect line next $probe\n"));
     Clock::time_point probed = Clock::now();
     ASSERT_TRUE(RunScript(s, "expect line next $erased \"\\e[2J\\e[\"\n"));
-    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - probed);
+    auto since = [](Clock::time_point t) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+    };
     // Time for a slow terminal's answer, and the form soon after all the same.
-    EXPECT_GE(waited.count(), 700);
-    EXPECT_LT(waited.count(), 2000);
+    EXPECT_GE(since(started), 780);
+    EXPECT_LT(since(probed), 2000);
     RunScript(s, R"(
         wait line $prompt
         expect screen line 1 5 "│N)ame: ANNA LIND "
