@@ -47,6 +47,11 @@ struct UserRecord {
 
 inline constexpr std::size_t kUserRecordSize = 158;
 static_assert(sizeof(UserRecord) == kUserRecordSize);
+
+// Record n starts at byte 158 * n of Users.Bbs.
+constexpr std::uint64_t UserRecordOffset(std::int32_t n) {
+    return static_cast<std::uint64_t>(n) * kUserRecordSize;
+}
 static_assert(offsetof(UserRecord, Location) == 36);
 static_assert(offsetof(UserRecord, Password) == 62);
 static_assert(offsetof(UserRecord, BusinessPhone) == 78);

@@ -30,15 +30,13 @@ struct Scan {
 
 Scan scan;
 
-std::uint64_t OffsetOf(std::int32_t n) { return static_cast<std::uint64_t>(n) * kUserRecordSize; }
-
 std::int32_t RecordsNow() {
     return static_cast<std::int32_t>(Platform::FileSize(scan.fd, scan.path) / kUserRecordSize);
 }
 
 // The block from record n on, as far as the file has whole records.
 void ReadBlockAt(std::int32_t n) {
-    Platform::SeekTo(scan.fd, OffsetOf(n), scan.path);
+    Platform::SeekTo(scan.fd, UserRecordOffset(n), scan.path);
     std::size_t want = kBlockBytes;
     if (scan.records > n)
         want = std::min(want, static_cast<std::size_t>(scan.records - n) * kUserRecordSize);
@@ -96,12 +94,12 @@ void UserScanRead(UserRecord& record, std::int32_t& n) {
         if (scan.count == 0) {
             // Nothing whole at n (an empty or shortened file): the read that
             // fails past the end, with the error it has without a scan.
-            Platform::SeekTo(scan.fd, OffsetOf(n), scan.path);
+            Platform::SeekTo(scan.fd, UserRecordOffset(n), scan.path);
             Platform::ReadExact(scan.fd, &record, sizeof record, scan.path);
             return;
         }
     }
-    std::memcpy(&record, scan.block.get() + OffsetOf(n - scan.first), sizeof record);
+    std::memcpy(&record, scan.block.get() + UserRecordOffset(n - scan.first), sizeof record);
 }
 
 std::int32_t UserScanRecords() { return scan.records; }

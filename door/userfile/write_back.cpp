@@ -30,8 +30,6 @@ constexpr const char* kJournalMessage =
 constexpr const char* kGoneMessage =
     "This user has left this place in Users.Bbs: nothing written. Same key goes on.";
 
-std::uint64_t OffsetOf(std::int32_t n) { return static_cast<std::uint64_t>(n) * kUserRecordSize; }
-
 bool SameUser(const UserRecord& a, const UserRecord& b) { return a.Name.View() == b.Name.View(); }
 
 struct Locked {
@@ -118,7 +116,7 @@ WriteBackResult WriteInPlace(const UserRecord& record, std::int32_t n, int fd,
         result.outcome = WriteBackOutcome::Gone;
         return result;
     }
-    const std::uint64_t at = OffsetOf(n);
+    const std::uint64_t at = UserRecordOffset(n);
     const Locked lock = LockFor(fd, at, kUserRecordSize);
     if (lock.busy) {
         Platform::CloseFile(fd, path);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/script_shell.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/script_runner.h"
 
@@ -16,28 +17,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Command {
-    int status = -1;
-    std::string output;   // standard output and standard error together
-};
-
-// Test paths never hold a single quote.
-std::string Quote(const std::string& text) { return "'" + text + "'"; }
-
-Command RunCommand(const std::string& command) {
-    Command result;
-    std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-    int status = pclose(pipe);
-    if (status != -1 && WIFEXITED(status)) result.status = WEXITSTATUS(status);
-    return result;
-}
+using Command = E2e::ShellResult;
+using E2e::RunShell;
+std::string Quote(const std::string& text) { return E2e::ShellQuote(text); }
 
 Command Configure(const std::string& buildDir, const std::string& options) {
-    return RunCommand("cmake -S " + Quote(KIVRA_SOURCE_DIR) + " -B " + Quote(buildDir) +
+    return RunShell("cmake -S " + Quote(KIVRA_SOURCE_DIR) + " -B " + Quote(buildDir) +
                       " -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=" + Quote(KIVRA_C_COMPILER) +
                       " -DCMAKE_CXX_COMPILER=" + Quote(KIVRA_CXX_COMPILER) + " " + options);
 }
@@ -58,7 +43,7 @@ TEST(BuildWithoutTestLibraries, NoGoogleTestBuildsTheDoorSetupAndTheTools) {
               std::string::npos)
         << configure.output;
 
-    Command made = RunCommand("cmake --build " + Quote(build) + " -j2");
+    Command made = RunShell("cmake --build " + Quote(build) + " -j2");
     ASSERT_EQ(made.status, 0) << made.output;
     for (const char* program : {"Kivra.exe", "setup", "kivra-demo", "kivra-node"})
         EXPECT_EQ(access((build + "/" + program).c_str(), X_OK), 0) << program;
@@ -66,7 +51,7 @@ TEST(BuildWithoutTestLibraries, NoGoogleTestBuildsTheDoorSetupAndTheTools) {
 
     // The door built so runs: in the demo its own kivra-demo writes.
     const std::string demo = t.Path("demo");
-    Command written = RunCommand(Quote(build + "/kivra-demo") + " " + Quote(demo));
+    Command written = RunShell(Quote(build + "/kivra-demo") + " " + Quote(demo));
     ASSERT_EQ(written.status, 0) << written.output;
     E2e::Session s;
     ASSERT_TRUE(E2e::StartProgram(s, {.program = demo + "/Kivra.exe", .workDir = demo,
@@ -93,7 +78,7 @@ TEST(BuildWithoutTestLibraries, NoLibvtermSkipsOnlyTheEndToEndTests) {
                                     "the end-to-end tests are skipped"),
               std::string::npos)
         << configure.output;
-    Command help = RunCommand("cmake --build " + Quote(build) + " --target help");
+    Command help = RunShell("cmake --build " + Quote(build) + " --target help");
     ASSERT_EQ(help.status, 0) << help.output;
     for (const char* target : {"kivra_door_exe", "setup", "kivra_mkdemo", "kivra_mknode",
                                "kivra_unit_tests", "kivra_setup_tests", "kivra_platform_tests"})

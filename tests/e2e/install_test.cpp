@@ -32,6 +32,7 @@
 
 #include "common/config_layout.h"
 #include "platform/files.h"
+#include "tests/support/script_shell.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/pty_process.h"
 #include "tests/support/script_runner.h"
@@ -46,25 +47,9 @@ const std::string kSourceDir = KIVRA_SOURCE_DIR;
 // The build the test belongs to: the folder of the door it was built with.
 std::string BuildDir() { return fs::path(KIVRA_EXE).parent_path().string(); }
 
-struct CommandResult {
-    int status = -1;       // exit status, -1 when it did not exit normally
-    std::string output;    // standard output and standard error together
-};
-
-// Test paths never hold a single quote, so quoting is plain.
-std::string Quote(const std::string& text) { return "'" + text + "'"; }
-
-CommandResult RunCommand(const std::string& command) {
-    CommandResult result;
-    std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-    int status = pclose(pipe);
-    if (status != -1 && WIFEXITED(status)) result.status = WEXITSTATUS(status);
-    return result;
-}
+using CommandResult = E2e::ShellResult;
+std::string Quote(const std::string& text) { return E2e::ShellQuote(text); }
+CommandResult RunCommand(const std::string& command) { return E2e::RunShell(command); }
 
 CommandResult Install(const std::string& prefix, const std::string& more = "") {
     return RunCommand("cmake --install " + Quote(BuildDir()) + " --prefix " + Quote(prefix) + more);

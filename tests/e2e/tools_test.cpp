@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/config_layout.h"
+#include "tests/support/script_shell.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/script_runner.h"
 
@@ -25,24 +26,12 @@ std::string Tool(const char* name) {
     return fs::path(KIVRA_EXE).parent_path().string() + "/" + name;
 }
 
-struct ToolRun {
-    int status = -1;
-    std::string output;   // standard output and standard error together
-};
+using ToolRun = E2e::ShellResult;
 
-// Test paths never hold a single quote.
 ToolRun RunTool(const char* tool, const std::vector<std::string>& args) {
-    std::string command = "'" + Tool(tool) + "'";
-    for (const std::string& arg : args) command += " '" + arg + "'";
-    ToolRun run;
-    std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-    int status = pclose(pipe);
-    if (status != -1 && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-    return run;
+    std::string command = E2e::ShellQuote(Tool(tool));
+    for (const std::string& arg : args) command += " " + E2e::ShellQuote(arg);
+    return E2e::RunShell(command);
 }
 
 std::vector<std::string> Entries(const std::string& dir) {
