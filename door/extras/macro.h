@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "door/userfile/user_record.h"
+#include "door/record/user_record.h"
 
 void ApplyMacro();
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "door/userfile/user_record.h"
+#include "door/record/user_record.h"
 
 enum class ItemKind : std::uint8_t { Number, Text, Flag, Date, Switch };
 

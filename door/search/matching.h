@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "door/record/user_record.h"
 #include "door/search/criteria.h"
-#include "door/userfile/user_record.h"
 
 // The items of the last "$", kept for "%" while the door runs.
 extern CriteriaList SearchCriteria;

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "door/record/user_record.h"
 #include "door/search/criteria.h"
 #include "door/search/report_file.h"
-#include "door/userfile/user_record.h"
 
 // "R": asks for search items and report items, writes Report.txt with one
 // line per matching user and shows how many were written.

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "door/userfile/user_record.h"
+#include "door/record/user_record.h"
 
 struct DoorState {
     // Start-up.

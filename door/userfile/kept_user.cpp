@@ -1,6 +1,6 @@
 #include "door/userfile/kept_user.h"
 
-#include "door/userfile/user_fields.h"
+#include "door/record/user_fields.h"
 
 namespace {
 

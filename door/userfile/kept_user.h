@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "door/userfile/user_record.h"
+#include "door/record/user_record.h"
 
 struct KeptUser {
     UserRecord asRead{};

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "door/userfile/user_record.h"
+#include "door/record/user_record.h"
 
 void NextUser(UserRecord& record, std::int32_t& n, bool redraw, bool writeBack);
 void PreviousUser(UserRecord& record, std::int32_t& n, bool writeBack);

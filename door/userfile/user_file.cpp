@@ -3,6 +3,7 @@
 // business of door/userfile/write_back.cpp.
 #include "door/userfile/user_file.h"
 
+#include "door/record/permission.h"
 #include "door/state/door_state.h"
 #include "door/userfile/kept_user.h"
 #include "door/userfile/user_scan.h"
@@ -49,4 +50,4 @@ std::int32_t UserFileRecords() {
 
 void CountUsers() { Door.LastUserNumber = static_cast<std::uint16_t>(UserFileRecords() - 1); }
 
-bool IsPermitted(const UserRecord& record) { return record.Security.Get() <= Door.CallerSecurity; }
+bool IsPermitted(const UserRecord& record) { return IsPermittedFor(record, Door.CallerSecurity); }

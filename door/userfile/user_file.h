@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
+#include "door/record/user_record.h"
 #include "door/state/host_paths.h"
-#include "door/userfile/user_record.h"
 
 // Users.Bbs of more records than this is not opened: record numbers are
 // 16-bit.
@@ -27,5 +27,5 @@ void CountUsers();
 // The number of records now; an open failure is an I/O error.
 std::int32_t UserFileRecords();
 
-// The permission rule: a record above the caller's level is never shown.
+// The permission rule (door/record/permission.h) for the caller on line.
 bool IsPermitted(const UserRecord& record);

@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "door/userfile/user_record.h"
+#include "door/record/user_record.h"
 
 // Opens the scan. When Users.Bbs cannot be opened nothing is opened: the
 // reads go their usual way and fail there as they always did.

@@ -19,8 +19,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "door/userfile/user_fields.h"
-#include "door/userfile/user_record.h"
+#include "door/record/user_fields.h"
+#include "door/record/user_record.h"
 
 enum class WriteBackOutcome {
     Unchanged,  // nothing to write: no field changed, or only to what is there

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "door/userfile/user_record.h"
+#include "door/record/user_record.h"
 
 namespace BbsNode {
 

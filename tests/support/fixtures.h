@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "door/userfile/user_record.h"
+#include "door/record/user_record.h"
 
 namespace Fixtures {
 

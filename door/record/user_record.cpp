@@ -1,4 +1,4 @@
-#include "door/userfile/user_record.h"
+#include "door/record/user_record.h"
 
 #include <cstring>
 

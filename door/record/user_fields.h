@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "door/userfile/user_record.h"
+#include "door/record/user_record.h"
 
 enum class FieldKind { Text, Password, Word, Int, Byte, Switch, FlagSet };
 

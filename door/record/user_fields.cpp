@@ -1,5 +1,5 @@
 // The merge's view of the record layout, as one table.
-#include "door/userfile/user_fields.h"
+#include "door/record/user_fields.h"
 
 #include <cstring>
 
