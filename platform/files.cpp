@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/files_calls.h"
 #include "platform/process.h"
 
 namespace Platform {
@@ -38,6 +40,7 @@ const char* OpName(IoOp op) {
 
 bool IsDirectory(int fd) {
     struct stat st;
+    CountCall(CallKind::Descriptor);
     return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -76,11 +79,13 @@ void RuntimeIoError(int number, IoOp op, std::string_view path, std::string_view
 }
 
 std::string ResolveCaseInsensitive(const std::string& path) {
+    CountCall(CallKind::PathLookup);
     if (access(path.c_str(), F_OK) == 0) return path;
     std::size_t slash = path.find_last_of('/');
     std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty()) return path;
+    CountCall(CallKind::PathLookup);
     DIR* d = opendir(dir.c_str());
     if (!d) return path;
     std::string found;
@@ -96,7 +101,9 @@ std::string ResolveCaseInsensitive(const std::string& path) {
 }
 
 int OpenReadWrite(const std::string& path) {
-    int fd = open(ResolveCaseInsensitive(path).c_str(), O_RDWR | O_CLOEXEC);
+    const std::string real = ResolveCaseInsensitive(path);
+    CountCall(CallKind::PathLookup);
+    int fd = open(real.c_str(), O_RDWR | O_CLOEXEC);
     // A directory never opens for writing, but be explicit: it is no file.
     if (fd >= 0 && IsDirectory(fd)) {
         close(fd);
@@ -106,6 +113,7 @@ int OpenReadWrite(const std::string& path) {
 }
 
 int OpenReadOnly(const std::string& path) {
+    CountCall(CallKind::PathLookup);
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0 && IsDirectory(fd)) {
         close(fd);
@@ -116,11 +124,13 @@ int OpenReadOnly(const std::string& path) {
 
 bool HasNoWritePermission(int fd) {
     struct stat st;
+    CountCall(CallKind::Descriptor);
     return fstat(fd, &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
 int OpenReadWriteChecked(const std::string& path) {
     std::string real = ResolveCaseInsensitive(path);
+    CountCall(CallKind::PathLookup);
     int fd = open(real.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) FailOs(IoOp::Open, real, errno);
     if (IsDirectory(fd)) {
@@ -132,6 +142,7 @@ int OpenReadWriteChecked(const std::string& path) {
 
 std::size_t ReadSome(int fd, void* buffer, std::size_t count, const std::string& path) {
     for (;;) {
+        CountCall(CallKind::Descriptor);
         ssize_t n = read(fd, buffer, count);
         if (n >= 0) return static_cast<std::size_t>(n);
         if (errno == EINTR) continue;
@@ -154,6 +165,7 @@ void WriteAll(int fd, const void* data, std::size_t count, const std::string& pa
     const auto* p = static_cast<const char*>(data);
     std::size_t done = 0;
     while (done < count) {
+        CountCall(CallKind::Descriptor);
         ssize_t n = write(fd, p + done, count - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) FailOs(IoOp::Write, path, errno);
@@ -163,6 +175,7 @@ void WriteAll(int fd, const void* data, std::size_t count, const std::string& pa
 }
 
 void SeekTo(int fd, std::uint64_t offset, const std::string& path) {
+    CountCall(CallKind::Descriptor);
     if (lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) FailOs(IoOp::Seek, path, errno);
 }
 
@@ -171,6 +184,7 @@ void ReadExactAt(int fd, void* buffer, std::size_t count, std::uint64_t offset,
     auto* p = static_cast<char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
+        CountCall(CallKind::Descriptor);
         ssize_t n = pread(fd, p + done, count - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) FailOs(IoOp::Read, path, errno);
@@ -185,6 +199,7 @@ void WriteAllAt(int fd, const void* data, std::size_t count, std::uint64_t offse
     const auto* p = static_cast<const char*>(data);
     std::size_t done = 0;
     while (done < count) {
+        CountCall(CallKind::Descriptor);
         ssize_t n = pwrite(fd, p + done, count - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) FailOs(IoOp::Write, path, errno);
@@ -194,32 +209,72 @@ void WriteAllAt(int fd, const void* data, std::size_t count, std::uint64_t offse
 }
 
 void AppendWholeOrCutBack(int fd, const void* data, std::size_t count, std::uint64_t offset,
-                          std::uint64_t sizeBefore, const std::string& path) {
-    const auto* p = static_cast<const char*>(data);
-    std::size_t done = 0;
-    while (done < count) {
-        ssize_t n = pwrite(fd, p + done, count - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-            continue;
-        }
-        // SIGXFSZ is ignored (platform/signals.cpp), so a file-size limit
-        // arrives here as EFBIG like a full disk does as ENOSPC.
-        const int error = n < 0 ? errno : ENOSPC;
-        while (ftruncate(fd, static_cast<off_t>(sizeBefore)) != 0 && errno == EINTR) continue;
-        RuntimeIoError(kIoShortWrite, IoOp::Write, path, std::strerror(error));
+                          const void* tail, std::uint64_t sizeBefore, const std::string& path) {
+    CountCall(CallKind::Descriptor);
+    ssize_t n;
+    do n = pwrite(fd, data, count, static_cast<off_t>(offset));
+    while (n < 0 && errno == EINTR);
+    if (n == static_cast<ssize_t>(count)) return;
+    // SIGXFSZ is ignored (platform/signals.cpp), so a file-size limit
+    // arrives here as EFBIG like a full disk does as ENOSPC.
+    const int error = n < 0 ? errno : ENOSPC;
+    const std::size_t tailSize = static_cast<std::size_t>(sizeBefore - offset);
+    if (n > 0 && tailSize > 0) {
+        CountCall(CallKind::Descriptor);
+        ssize_t back;
+        do back = pwrite(fd, tail, tailSize, static_cast<off_t>(offset));
+        while (back < 0 && errno == EINTR);
     }
+    CountCall(CallKind::Descriptor);
+    while (ftruncate(fd, static_cast<off_t>(sizeBefore)) != 0 && errno == EINTR) continue;
+    RuntimeIoError(kIoShortWrite, IoOp::Write, path, std::strerror(error));
 }
 
 std::uint64_t FileSize(int fd, const std::string& path) {
     struct stat st;
+    CountCall(CallKind::Descriptor);
     if (fstat(fd, &st) != 0) FailOs(IoOp::Size, path, errno);
     return static_cast<std::uint64_t>(st.st_size);
 }
 
 void CloseFile(int fd, const std::string& path) {
+    CountCall(CallKind::Descriptor);
     if (close(fd) != 0 && errno != EINTR) FailOs(IoOp::Close, path, errno);
+}
+
+bool IsFileAtPath(int fd, const std::string& path) {
+    struct stat open {
+    }, named{};
+    CountCall(CallKind::Descriptor);
+    if (fstat(fd, &open) != 0) FailOs(IoOp::Size, path, errno);
+    CountCall(CallKind::PathLookup);
+    if (stat(path.c_str(), &named) != 0) return false;
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+std::uint64_t FileSizeLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return UINT64_MAX;
+    return static_cast<std::uint64_t>(limit.rlim_cur);
+}
+
+void WriteWholeOrPutBack(int fd, const void* data, const void* previous, std::size_t count,
+                         std::uint64_t offset, const std::string& path) {
+    CountCall(CallKind::Descriptor);
+    ssize_t n;
+    do n = pwrite(fd, data, count, static_cast<off_t>(offset));
+    while (n < 0 && errno == EINTR);
+    if (n == static_cast<ssize_t>(count)) return;
+    const int error = n < 0 ? errno : ENOSPC;
+    // Overwriting bytes that are there takes no new room, so this write
+    // succeeds where the first came up short on a full disk or a quota.
+    if (n > 0) {
+        CountCall(CallKind::Descriptor);
+        ssize_t back;
+        do back = pwrite(fd, previous, static_cast<std::size_t>(n), static_cast<off_t>(offset));
+        while (back < 0 && errno == EINTR);
+    }
+    RuntimeIoError(kIoShortWrite, IoOp::Write, path, std::strerror(error));
 }
 
 namespace {

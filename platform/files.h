@@ -51,12 +51,27 @@ void ReadExactAt(int fd, void* buffer, std::size_t count, std::uint64_t offset,
                  const std::string& path);
 void WriteAllAt(int fd, const void* data, std::size_t count, std::uint64_t offset,
                 const std::string& path);
-// Writes count bytes at offset, the end of the file; a short write (disk
-// full, quota, file-size limit) cuts the file back to sizeBefore, so no
-// part of the bytes stays, and then ends the program with error 101.
+// Writes count bytes at offset, the end of the file, in one write, over
+// the partial record there (tail: its sizeBefore - offset bytes). A short
+// write (disk full, quota, file-size limit) puts the tail back and cuts the
+// file back to sizeBefore, so no part of the bytes stays, and then ends the
+// program with error 101.
 void AppendWholeOrCutBack(int fd, const void* data, std::size_t count, std::uint64_t offset,
-                          std::uint64_t sizeBefore, const std::string& path);
+                          const void* tail, std::uint64_t sizeBefore, const std::string& path);
 std::uint64_t FileSize(int fd, const std::string& path);
+// Whether fd is still the file that path names now (the same device and
+// inode). A program that packs a file by renaming a new one over it leaves
+// every open descriptor on the old file, unlinked, where a write is lost.
+bool IsFileAtPath(int fd, const std::string& path);
+// How far into a file this process may write (RLIMIT_FSIZE); no limit is
+// UINT64_MAX. A write that would cross it comes up short.
+std::uint64_t FileSizeLimit();
+// Writes count bytes at offset in one write. When it does not complete,
+// the bytes it did write are overwritten with previous (the count bytes as
+// they were before) and the program ends with error 101: a record is never
+// left half old, half new.
+void WriteWholeOrPutBack(int fd, const void* data, const void* previous, std::size_t count,
+                         std::uint64_t offset, const std::string& path);
 void CloseFile(int fd, const std::string& path);
 
 // A file that replaces another only once it is complete: created new beside

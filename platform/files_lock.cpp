@@ -7,6 +7,8 @@
 #include <time.h>
 #include <cerrno>
 
+#include "platform/files_calls.h"
+
 namespace Platform {
 
 namespace {
@@ -25,6 +27,7 @@ int SetLock(int fd, short type, std::uint64_t offset, std::uint64_t length) {
     fl.l_whence = SEEK_SET;
     fl.l_start = static_cast<off_t>(offset);
     fl.l_len = static_cast<off_t>(length);
+    CountCall(CallKind::Descriptor);
 #ifdef F_OFD_SETLK
     if (ofdLocks) {
         if (fcntl(fd, F_OFD_SETLK, &fl) == 0) return 0;

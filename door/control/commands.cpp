@@ -4,6 +4,8 @@
 #include "door/console/idle.h"
 #include "door/console/input.h"
 #include "door/console/remote.h"
+#include "door/control/move_commands.h"
+#include "door/control/write_back_report.h"
 #include "door/extras/macro.h"
 #include "door/extras/privacy.h"
 #include "door/extras/user_info.h"
@@ -13,8 +15,6 @@
 #include "door/search/report.h"
 #include "door/state/door_state.h"
 #include "door/state/fatal.h"
-#include "door/userfile/navigation.h"
-#include "door/userfile/write_back.h"
 #include "platform/process.h"
 
 namespace {
@@ -60,19 +60,28 @@ const Command kCommands[] = {
     {'F', EditFlags},
 
     // Moves between users.
-    {'>', [] { NextUser(Door.CurrentUser, Door.CurrentRecordNumber, true, true); }},
-    {'.', [] { NextUser(Door.CurrentUser, Door.CurrentRecordNumber, true, true); }},
-    {'<', [] { PreviousUser(Door.CurrentUser, Door.CurrentRecordNumber, true); }},
-    {',', [] { PreviousUser(Door.CurrentUser, Door.CurrentRecordNumber, true); }},
-    {kKeyHome, [] { FirstUser(Door.CurrentUser, Door.CurrentRecordNumber); }},
-    {kKeyEnd, [] { LastUser(Door.CurrentUser, Door.CurrentRecordNumber); }},
-    {'G', [] { GotoUserNumber(Door.CurrentUser, Door.CurrentRecordNumber); }},
-    {'@', [] { NewUser(Door.CurrentUser, Door.CurrentRecordNumber); }},
+    {'>', NextUserCommand},
+    {'.', NextUserCommand},
+    {'<', PreviousUserCommand},
+    {',', PreviousUserCommand},
+    {kKeyHome, FirstUserCommand},
+    {kKeyEnd, LastUserCommand},
+    {'G', GotoUserNumberCommand},
+    {'@', NewUserCommand},
 
-    // Search and report.
-    {'$', StartSearch},
-    {'%', FindNext},
-    {'R', WriteReport},
+    // Search and report, each after the record on the form is written back.
+    {'$',
+     [] {
+         if (WriteBackAndClearMessage()) StartSearch();
+     }},
+    {'%',
+     [] {
+         if (WriteBackAndClearMessage()) FindNext();
+     }},
+    {'R',
+     [] {
+         if (WriteBackAndClearMessage()) WriteReport();
+     }},
 
     // Macros, the info file and the password's privacy.
     {'M', ApplyMacro},
@@ -118,11 +127,12 @@ void RunCommandLoop() {
         std::uint8_t key = GetCommandKey(true);
         if (key == 0) continue;
         DispatchCommand(key);
+        ReportUserFileNews();
     }
 }
 
 bool SaveAndQuit() {
-    if (!WriteBackOrRefuse(Door.CurrentUser, Door.CurrentRecordNumber)) return false;
+    if (!WriteBackForCommand()) return false;
     ClearBothScreens();
     return true;
 }

@@ -72,7 +72,7 @@ void FindStartRecord() {
     for (;;) {
         if (!ReadUser(Door.CurrentUser, Door.CurrentRecordNumber)) FatalError(kUsersBbsNotFound);
         CountUsers();
-        if (UserFileRecords() > kMostUsers) FatalError(kTooManyUsers);
+        if (TooManyUsersSeen()) FatalError(kTooManyUsers);
         if (IsPermitted(Door.CurrentUser)) break;
         if (++tested >= UserFileRecords())
             FatalError(kUsersBbsNotFound, UsersBbsPath() + " has no record at or below security " +

@@ -31,7 +31,9 @@ bool TestSwitch(char mode, std::uint8_t switchByte, std::uint8_t mask);
 // signed 32-bit value. Years count from 1900, modulo 65536 in the packing.
 std::int32_t DateToPacked(std::string_view text);
 
-// "$": asks for new items, then moves to the next matching user.
+// "$": asks for new items, then moves to the next matching user. Like "%"
+// and "R", it runs after the record on the form was written back and the
+// message line cleared (door/control/write_back_report.h).
 void StartSearch();
 // "%": the next user matching the items of the last "$".
 void FindNext();

@@ -267,7 +267,6 @@ void WriteReportLine(ReportFile& file, const CriteriaList& columns) {
 // last, and ends with the starting user back in CurrentUser: the form is
 // not redrawn.
 void WriteReport() {
-    if (!WriteBackAndClearMessage()) return;
     CriteriaList criteria, columns;
     EnterItems(criteria, EntryMode::Search);
     EnterItems(columns, EntryMode::Report);

@@ -10,7 +10,8 @@
 #include "door/search/report_file.h"
 
 // "R": asks for search items and report items, writes Report.txt with one
-// line per matching user and shows how many were written.
+// line per matching user and shows how many were written. It runs after the
+// record on the form was written back.
 void WriteReport();
 
 // Lines 1 to 4: "Search items:", the echo of each search item, an empty

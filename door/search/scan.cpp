@@ -17,7 +17,6 @@
 #include "door/userfile/navigation.h"
 #include "door/userfile/user_file.h"
 #include "door/userfile/user_scan.h"
-#include "door/userfile/write_back.h"
 
 namespace {
 
@@ -34,8 +33,7 @@ void ShowWhatTheRoundEndedOn(const UserRecord& shown, std::int32_t start) {
     if (Door.CurrentRecordNumber == start &&
         std::memcmp(&Door.CurrentUser, &shown, sizeof shown) == 0)
         return;
-    if (!IsPermitted(Door.CurrentUser))
-        NextUser(Door.CurrentUser, Door.CurrentRecordNumber, false, false);
+    if (!IsPermitted(Door.CurrentUser)) NextUser(Door.CurrentUser, Door.CurrentRecordNumber, false);
     ShowUserValues();
 }
 
@@ -66,12 +64,6 @@ bool ScanOnePass(const std::function<bool()>& visit) {
     CountUsers();
     if (!ended) ShowWhatTheRoundEndedOn(shown, start);
     return ended;
-}
-
-bool WriteBackAndClearMessage() {
-    if (!WriteBackOrRefuse(Door.CurrentUser, Door.CurrentRecordNumber)) return false;
-    ClearMessageLine();
-    return true;
 }
 
 void RestoreCommandLine() {

@@ -13,12 +13,6 @@
 // that is not what it showed. The count of users is taken anew at the end.
 bool ScanOnePass(const std::function<bool()>& visit);
 
-// Writes CurrentUser back at CurrentRecordNumber (fatal error 4 when the
-// file is not found) and clears the message line: how every scanning
-// command starts. False when the write-back was refused (the message line
-// says why): the command is then not carried out.
-bool WriteBackAndClearMessage();
-
 // The command line as the command loop leaves it: TextColour, "Command?" and
 // blanks over the rest of the prompt area.
 void RestoreCommandLine();

@@ -31,14 +31,10 @@ void ScanAndShow(bool scan) {
 }  // namespace
 
 void StartSearch() {
-    if (!WriteBackAndClearMessage()) return;
     EnterItems(SearchCriteria, EntryMode::Search);
     ScanAndShow(SearchCriteria.Count > 0);
     RestoreCommandLine();
 }
 
 // With no items every user matches, so "%" then steps like ">".
-void FindNext() {
-    if (!WriteBackAndClearMessage()) return;
-    ScanAndShow(true);
-}
+void FindNext() { ScanAndShow(true); }

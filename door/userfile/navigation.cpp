@@ -10,15 +10,11 @@
 
 #include <cstring>
 
-#include "door/console/remote.h"
-#include "door/form/editors.h"
-#include "door/form/form.h"
 #include "door/state/door_state.h"
 #include "door/state/fatal.h"
 #include "door/userfile/kept_user.h"
 #include "door/userfile/user_file.h"
 #include "door/userfile/user_scan.h"
-#include "door/userfile/write_back.h"
 
 namespace {
 
@@ -50,81 +46,90 @@ bool IsUntouchedNewUser(const UserRecord& record) {
     return !Kept().inFile && std::memcmp(&record, &blank, sizeof record) == 0;
 }
 
-}  // namespace
-
-void NextUser(UserRecord& record, std::int32_t& n, bool redraw, bool writeBack) {
-    if (writeBack && !WriteBackOrRefuse(record, n)) return;
-    StepToPermitted(record, ++n, +1);
-    if (redraw) ShowUserValues();
+// The write-back a move makes first; false when it was refused.
+bool WroteBack(const UserRecord& record, std::int32_t& n, MoveResult& result) {
+    result.writeBack = WriteBackBeforeCommand(record, n);
+    if (CommandMayGoOn(result.writeBack)) return true;
+    result.outcome = MoveOutcome::Refused;
+    return false;
 }
 
-void PreviousUser(UserRecord& record, std::int32_t& n, bool writeBack) {
-    if (writeBack && !WriteBackOrRefuse(record, n)) return;
+}  // namespace
+
+MoveResult NextUser(UserRecord& record, std::int32_t& n, bool writeBack) {
+    MoveResult result;
+    if (writeBack && !WroteBack(record, n, result)) return result;
+    StepToPermitted(record, ++n, +1);
+    return result;
+}
+
+MoveResult PreviousUser(UserRecord& record, std::int32_t& n, bool writeBack) {
+    MoveResult result;
+    if (writeBack && !WroteBack(record, n, result)) return result;
     StepToPermitted(record, --n, -1);
-    ShowUserValues();
+    return result;
 }
 
 // One step on from before the first record is the first, however many
 // records the file holds by now.
-void FirstUser(UserRecord& record, std::int32_t& n) {
-    if (!WriteBackOrRefuse(record, n)) return;
+MoveResult FirstUser(UserRecord& record, std::int32_t& n) {
+    MoveResult result;
+    if (!WroteBack(record, n, result)) return result;
     n = -1;
-    NextUser(record, n, true, false);
+    StepToPermitted(record, ++n, +1);
+    return result;
 }
 
 // From the first record one step back wraps to the last.
-void LastUser(UserRecord& record, std::int32_t& n) {
-    if (!WriteBackOrRefuse(record, n)) return;
+MoveResult LastUser(UserRecord& record, std::int32_t& n) {
+    MoveResult result;
+    if (!WroteBack(record, n, result)) return result;
     n = 0;
-    PreviousUser(record, n, false);
+    StepToPermitted(record, --n, -1);
+    return result;
 }
 
-void GotoUserNumber(UserRecord& record, std::int32_t& n) {
-    ClearMessageLine();
-    const std::int32_t start = n;
-    const UserRecord shown = record;
-    if (!WriteBackOrRefuse(record, n)) return;
-    const std::int32_t from = n;  // a new user just appended has its number now
-    WriteAt(38, 20, ". User number ?");
-    std::uint16_t k = 0;
-    EditWordField(k, 54, 20);
-
+MoveResult GotoUserNumber(UserRecord& record, std::int32_t& n, std::uint16_t wanted) {
+    MoveResult result;
     CountUsers();
-    bool accepted = k <= Door.LastUserNumber;
-    std::int32_t wanted = k;
-    if (accepted) {
-        ReadOrFail(record, wanted);
-        if (!IsPermitted(record)) {
-            // The form keeps its user: the record just read is never shown.
-            // Read back where the file now holds it: a file shortened beneath
-            // it wraps to record 0, and the form then shows record 0 at its
-            // own number, never one record's bytes under another's number.
-            // A place that now holds a user above the caller's level (the
-            // BBS packed the file or raised him) is stepped over as ">"
-            // would.
-            accepted = false;
-            std::int32_t back = from;
-            ReadOrFail(record, back);
-            n = back;
-            if (!IsPermitted(record)) StepToPermitted(record, ++n, +1);
-        }
+    result.outcome = MoveOutcome::NoSuchUser;
+    if (wanted > Door.LastUserNumber) return result;
+    const std::int32_t from = n;
+    std::int32_t at = wanted;
+    ReadOrFail(record, at);
+    if (IsPermitted(record)) {
+        n = at;  // as read: a file shortened meanwhile wraps to 0
+        result.outcome = MoveOutcome::Moved;
+        return result;
     }
-    if (accepted)
-        n = wanted;  // as read: a file shortened meanwhile wraps to 0
-    else
-        ShowMessage("No such user exists.");
-    if (n != start || record.Name.View() != shown.Name.View()) ShowUserValues();
+    // The form keeps its user: the record just read is never shown. Read
+    // back where the file now holds it: a file shortened beneath it wraps to
+    // record 0, and the form then shows record 0 at its own number, never
+    // one record's bytes under another's number. A place that now holds a
+    // user above the caller's level (the BBS packed the file or raised him)
+    // is stepped over as ">" would.
+    std::int32_t back = from;
+    ReadOrFail(record, back);
+    n = back;
+    if (!IsPermitted(record)) StepToPermitted(record, ++n, +1);
+    return result;
 }
 
 // The record on the form is written back like before any other move, so an
 // edit is never dropped. A new record that was never touched is the one
-// exception: dropping it is what lets "@" twice give one new record.
-void NewUser(UserRecord& record, std::int32_t& n) {
-    if (!IsUntouchedNewUser(record) && !WriteBackOrRefuse(record, n)) return;
+// exception: dropping it is what lets "@" twice give one new record. A file
+// that holds as many users as can be numbered gets no new one.
+MoveResult NewUser(UserRecord& record, std::int32_t& n) {
+    MoveResult result;
+    if (!IsUntouchedNewUser(record) && !WroteBack(record, n, result)) return result;
     const std::int32_t size = UserFileRecords();
+    if (size >= kMostUsers) {
+        result.outcome = MoveOutcome::Full;
+        return result;
+    }
     n = size;
     record = NewUserTemplate();
     KeepNewUser(record, n);
     Door.LastUserNumber = static_cast<std::uint16_t>(size);
-    ShowUserValues();
+    return result;
 }

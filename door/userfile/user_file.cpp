@@ -11,12 +11,32 @@
 
 namespace {
 
+bool tooManySeen = false;
+bool tooManyTold = false;
+
 std::int32_t RecordsIn(int fd, const std::string& path) {
-    // A partial record at the end does not count.
-    return static_cast<std::int32_t>(Platform::FileSize(fd, path) / kUserRecordSize);
+    return NumberedRecords(Platform::FileSize(fd, path));
 }
 
 }  // namespace
+
+// Records past the limit are never read, written or counted: the file as the
+// door sees it ends at record 65,535, so no number and no count wraps.
+std::int32_t NumberedRecords(std::uint64_t size) {
+    // A partial record at the end does not count.
+    const std::uint64_t whole = size / kUserRecordSize;
+    if (whole <= static_cast<std::uint64_t>(kMostUsers)) return static_cast<std::int32_t>(whole);
+    tooManySeen = true;
+    return kMostUsers;
+}
+
+bool TakeTooManyUsersNews() {
+    if (!tooManySeen || tooManyTold) return false;
+    tooManyTold = true;
+    return true;
+}
+
+bool TooManyUsersSeen() { return tooManySeen; }
 
 bool ReadUser(UserRecord& record, std::int32_t& n) {
     if (UserScanActive()) {

@@ -13,8 +13,17 @@
 #include "door/state/host_paths.h"
 
 // Users.Bbs of more records than this is not opened: record numbers are
-// 16-bit.
+// 16-bit. One that grows past it while the door runs is seen as its first
+// kMostUsers records.
 inline constexpr std::int32_t kMostUsers = 65536;
+
+// The records of a file of size bytes as the door numbers them: the whole
+// records, at most kMostUsers.
+std::int32_t NumberedRecords(std::uint64_t size);
+// Whether a file of more than kMostUsers records has been seen; the news
+// is given once, for the message line.
+bool TooManyUsersSeen();
+bool TakeTooManyUsersNews();
 
 // Reads record n; n past the end wraps to 0, below 0 to the last record (and
 // the caller's n is changed). The record read is kept as the base of its

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "door/state/host_paths.h"
+#include "door/userfile/user_file.h"
 #include "platform/files.h"
 
 namespace {
@@ -30,9 +31,7 @@ struct Scan {
 
 Scan scan;
 
-std::int32_t RecordsNow() {
-    return static_cast<std::int32_t>(Platform::FileSize(scan.fd, scan.path) / kUserRecordSize);
-}
+std::int32_t RecordsNow() { return NumberedRecords(Platform::FileSize(scan.fd, scan.path)); }
 
 // The block from record n on, as far as the file has whole records.
 void ReadBlockAt(std::int32_t n) {

@@ -5,16 +5,13 @@
 
 #include <string>
 
-#include "door/console/remote.h"
-#include "door/form/form.h"
 #include "door/state/door_state.h"
-#include "door/state/fatal.h"
-#include "door/state/host_paths.h"
 #include "door/userfile/change_journal.h"
 #include "door/userfile/kept_user.h"
 #include "door/userfile/user_file.h"
 #include "door/userfile/user_scan.h"
 #include "platform/files.h"
+#include "platform/files_hold.h"
 #include "platform/files_lock.h"
 
 namespace {
@@ -23,117 +20,113 @@ namespace {
 // that a sysop is told within a breath when a node holds it for good.
 constexpr int kLockWaitMs = 2000;
 
-constexpr const char* kLockedMessage =
-    "Users.Bbs is locked by another program: nothing done. Try again.";
-constexpr const char* kJournalMessage =
-    "The journal cannot be written: the door goes on without it.";
-constexpr const char* kGoneMessage =
-    "This user has left this place in Users.Bbs: nothing written. Same key goes on.";
+// A packer that renames a new file over Users.Bbs again and again while the
+// door waits is given up on as a lock held for good would be.
+constexpr int kMostReopens = 8;
 
 bool SameUser(const UserRecord& a, const UserRecord& b) { return a.Name.View() == b.Name.View(); }
 
-struct Locked {
-    bool held = false;
-    bool busy = false;
+// One step's hold on the file: the descriptor, the lock on its range and
+// the signals held while the lock is.
+struct Step {
+    std::string path;
+    int fd = -1;
+    std::uint64_t offset = 0, length = 0;
+    bool locked = false;
 };
 
-Locked LockFor(int fd, std::uint64_t offset, std::uint64_t length) {
-    switch (Platform::LockRange(fd, offset, length, kLockWaitMs)) {
-        case Platform::LockOutcome::Held: return {true, false};
-        case Platform::LockOutcome::Busy: return {false, true};
-        case Platform::LockOutcome::Unsupported: return {false, false};
+enum class Taken { Held, Busy, Replaced };
+
+// Locks the range and checks that the descriptor is still Users.Bbs. From
+// Held on the termination signals are held too, until EndStep.
+Taken TakeRange(Step& step, std::uint64_t offset, std::uint64_t length) {
+    step.offset = offset;
+    step.length = length;
+    switch (Platform::LockRange(step.fd, offset, length, kLockWaitMs)) {
+        case Platform::LockOutcome::Held: step.locked = true; break;
+        case Platform::LockOutcome::Busy: return Taken::Busy;
+        case Platform::LockOutcome::Unsupported: step.locked = false; break;
     }
-    return {false, true};
+    Platform::HoldEndSignals();
+    if (Platform::IsFileAtPath(step.fd, step.path)) return Taken::Held;
+    if (step.locked) Platform::UnlockRange(step.fd, offset, length);
+    step.locked = false;
+    Platform::ReleaseEndSignals();
+    return Taken::Replaced;
 }
 
-void Release(int fd, const Locked& lock, std::uint64_t offset, std::uint64_t length,
-             const std::string& path) {
-    if (lock.held) Platform::UnlockRange(fd, offset, length);
-    Platform::CloseFile(fd, path);
+void LetGo(Step& step) {
+    if (step.locked) Platform::UnlockRange(step.fd, step.offset, step.length);
+    step.locked = false;
 }
 
-// Writes the merged record's bytes of the changed fields, a run of adjacent
-// changed bytes in one write.
-void WriteChangedBytes(int fd, const UserRecord& merged,
-                       const std::vector<const UserField*>& changed, std::uint64_t at,
-                       const std::string& path) {
-    bool dirty[kUserRecordSize] = {};
-    for (const UserField* f : changed)
-        for (std::size_t i = 0; i < f->size; ++i) dirty[f->offset + i] = true;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&merged);
-    for (std::size_t i = 0; i < kUserRecordSize;) {
-        if (!dirty[i]) {
-            ++i;
-            continue;
-        }
-        std::size_t end = i;
-        while (end < kUserRecordSize && dirty[end]) ++end;
-        Platform::WriteAllAt(fd, bytes + i, end - i, at + i, path);
-        i = end;
-    }
+// The range let go, the file closed, the journal line written: then, and
+// only then, a termination signal that came meanwhile ends the door.
+void EndStep(Step& step, WriteBackResult& result) {
+    LetGo(step);
+    Platform::CloseFile(step.fd, step.path);
+    result.journalFailed = !JournalWriteBack(result);
+    Platform::ReleaseEndSignals();
 }
+
+// The one write of the step: the merged bytes from the first changed byte
+// to the last, the bytes between them the disk's own as read under the lock.
+struct Span {
+    std::size_t from = 0, to = 0;  // [from, to)
+};
+
+Span ChangedSpan(const std::vector<const UserField*>& changed) {
+    Span span{kUserRecordSize, 0};
+    for (const UserField* f : changed) {
+        if (f->offset < span.from) span.from = f->offset;
+        if (f->offset + f->size > span.to) span.to = f->offset + f->size;
+    }
+    return span;
+}
+
+bool WouldCrossSizeLimit(std::uint64_t end) { return end > Platform::FileSizeLimit(); }
 
 // The end of the file is locked from its last whole record on, so two
 // appends meet on the same range; one that finds the file shorter once it
-// holds the lock takes the lock again where the file now ends.
-WriteBackResult Append(const UserRecord& record, std::int32_t& n, int fd, const std::string& path) {
-    WriteBackResult result;
+// holds the lock takes the lock again where the file now ends. Gives false
+// when the file was replaced and the step must start again.
+bool Append(const UserRecord& record, std::int32_t& n, Step& step, WriteBackResult& result) {
     for (;;) {
         const std::uint64_t start =
-            Platform::FileSize(fd, path) / kUserRecordSize * kUserRecordSize;
-        const Locked lock = LockFor(fd, start, 0);
-        if (lock.busy) {
-            Platform::CloseFile(fd, path);
-            result.outcome = WriteBackOutcome::Locked;
-            result.number = n;
-            return result;
+            Platform::FileSize(step.fd, step.path) / kUserRecordSize * kUserRecordSize;
+        switch (TakeRange(step, start, 0)) {
+            case Taken::Busy: result.outcome = WriteBackOutcome::Locked; return true;
+            case Taken::Replaced: return false;
+            case Taken::Held: break;
         }
-        const std::uint64_t size = Platform::FileSize(fd, path);
+        const std::uint64_t size = Platform::FileSize(step.fd, step.path);
         const std::uint64_t at = size / kUserRecordSize * kUserRecordSize;
-        if (lock.held && at < start) {
-            Platform::UnlockRange(fd, start, 0);
+        if (step.locked && at < start) {
+            LetGo(step);
+            Platform::ReleaseEndSignals();
             continue;
         }
-        Platform::AppendWholeOrCutBack(fd, &record, sizeof record, at, size, path);
-        Release(fd, lock, start, 0, path);
-        n = static_cast<std::int32_t>(at / kUserRecordSize);
-        KeepAsRead(record, n);
-        result.outcome = WriteBackOutcome::Appended;
-        result.number = n;
-        result.after = record;
-        return result;
+        if (at / kUserRecordSize >= static_cast<std::uint64_t>(kMostUsers)) {
+            result.outcome = WriteBackOutcome::Full;
+        } else if (WouldCrossSizeLimit(at + kUserRecordSize)) {
+            result.outcome = WriteBackOutcome::TooLarge;
+        } else {
+            unsigned char tail[kUserRecordSize];
+            if (size > at) Platform::ReadExactAt(step.fd, tail, size - at, at, step.path);
+            Platform::AppendWholeOrCutBack(step.fd, &record, sizeof record, at, tail, size,
+                                           step.path);
+            n = static_cast<std::int32_t>(at / kUserRecordSize);
+            KeepAsRead(record, n);
+            result.outcome = WriteBackOutcome::Appended;
+            result.number = n;
+            result.after = record;
+        }
+        EndStep(step, result);
+        return true;
     }
 }
 
-WriteBackResult WriteInPlace(const UserRecord& record, std::int32_t n, int fd,
-                             const std::string& path) {
-    WriteBackResult result;
-    result.number = n;
-    const KeptUser& kept = Kept();
-    if (n < 0 || n != kept.number) {
-        // Not the record that was read: its user cannot be told at all.
-        Platform::CloseFile(fd, path);
-        result.outcome = WriteBackOutcome::Gone;
-        return result;
-    }
-    const std::uint64_t at = UserRecordOffset(n);
-    const Locked lock = LockFor(fd, at, kUserRecordSize);
-    if (lock.busy) {
-        Platform::CloseFile(fd, path);
-        result.outcome = WriteBackOutcome::Locked;
-        return result;
-    }
-    if (at + kUserRecordSize > Platform::FileSize(fd, path)) {
-        Release(fd, lock, at, kUserRecordSize, path);
-        result.outcome = WriteBackOutcome::Gone;
-        return result;
-    }
-    Platform::ReadExactAt(fd, &result.before, sizeof result.before, at, path);
-    if (!SameUser(result.before, kept.asRead)) {
-        Release(fd, lock, at, kUserRecordSize, path);
-        result.outcome = WriteBackOutcome::Gone;
-        return result;
-    }
+void MergeChanges(const UserRecord& record, const KeptUser& kept, WriteBackResult& result) {
     result.after = result.before;
     for (const UserField& f : UserFields()) {
         // The sysop's change, unless the file holds that value already.
@@ -142,12 +135,47 @@ WriteBackResult WriteInPlace(const UserRecord& record, std::int32_t n, int fd,
         CopyField(f, result.after, record);
         result.changed.push_back(&f);
     }
-    if (!result.changed.empty()) WriteChangedBytes(fd, result.after, result.changed, at, path);
-    Release(fd, lock, at, kUserRecordSize, path);
+}
+
+// Gives false when the file was replaced and the step must start again.
+bool WriteInPlace(const UserRecord& record, std::int32_t n, Step& step, WriteBackResult& result) {
+    const std::uint64_t at = UserRecordOffset(n);
+    switch (TakeRange(step, at, kUserRecordSize)) {
+        case Taken::Busy: result.outcome = WriteBackOutcome::Locked; return true;
+        case Taken::Replaced: return false;
+        case Taken::Held: break;
+    }
+    if (at + kUserRecordSize > Platform::FileSize(step.fd, step.path)) {
+        result.outcome = WriteBackOutcome::Gone;
+        EndStep(step, result);
+        return true;
+    }
+    Platform::ReadExactAt(step.fd, &result.before, sizeof result.before, at, step.path);
+    const KeptUser& kept = Kept();
+    if (!SameUser(result.before, kept.asRead)) {
+        result.outcome = WriteBackOutcome::Gone;
+        EndStep(step, result);
+        return true;
+    }
+    MergeChanges(record, kept, result);
+    const Span span = ChangedSpan(result.changed);
+    if (!result.changed.empty() && WouldCrossSizeLimit(at + span.to)) {
+        result.changed.clear();
+        result.outcome = WriteBackOutcome::TooLarge;
+        EndStep(step, result);
+        return true;
+    }
+    if (!result.changed.empty()) {
+        const auto* merged = reinterpret_cast<const unsigned char*>(&result.after);
+        const auto* old = reinterpret_cast<const unsigned char*>(&result.before);
+        Platform::WriteWholeOrPutBack(step.fd, merged + span.from, old + span.from,
+                                      span.to - span.from, at + span.from, step.path);
+    }
     KeepFieldsWritten(record);
     result.outcome =
         result.changed.empty() ? WriteBackOutcome::Unchanged : WriteBackOutcome::Written;
-    return result;
+    EndStep(step, result);
+    return true;
 }
 
 // A refusal for a gone user, remembered so that the same key pressed right
@@ -159,64 +187,74 @@ struct Refusal {
 };
 
 Refusal refusal;
-bool journalWarned = false;
 
 bool GoingOnAfterRefusal() {
     return refusal.active && Door.CommandKey == refusal.key &&
            Door.CommandCount == refusal.count + 1;
 }
 
-void Say(const char* message) {
-    ClearMessageLine();
-    ShowMessage(message);
-}
-
 }  // namespace
 
 WriteBackResult WriteUser(const UserRecord& record, std::int32_t& n) {
-    const std::string path = UserFilePath();
-    const int fd = Platform::OpenReadWrite(path);
-    if (fd < 0) {
-        WriteBackResult result;
-        result.outcome = WriteBackOutcome::NotFound;
-        result.number = n;
+    WriteBackResult result;
+    result.number = n;
+    const KeptUser& kept = Kept();
+    if (kept.inFile && (n < 0 || n != kept.number)) {
+        // Not the record that was read: its user cannot be told at all.
+        result.outcome = WriteBackOutcome::Gone;
         return result;
     }
-    WriteBackResult result =
-        Kept().inFile ? WriteInPlace(record, n, fd, path) : Append(record, n, fd, path);
+    for (int attempt = 0;; ++attempt) {
+        if (attempt == kMostReopens) {
+            result.outcome = WriteBackOutcome::Locked;
+            return result;
+        }
+        Step step;
+        step.path = UserFilePath();
+        step.fd = Platform::OpenReadWrite(step.path);
+        if (step.fd < 0) {
+            result.outcome = WriteBackOutcome::NotFound;
+            return result;
+        }
+        const bool done =
+            kept.inFile ? WriteInPlace(record, n, step, result) : Append(record, n, step, result);
+        if (!done || result.outcome == WriteBackOutcome::Locked)
+            Platform::CloseFile(step.fd, step.path);
+        if (done) break;
+        result = WriteBackResult{};
+        result.number = n;
+    }
     if (UserScanActive() && (result.outcome == WriteBackOutcome::Written ||
                              result.outcome == WriteBackOutcome::Appended))
         UserScanForget();
     return result;
 }
 
-bool WriteBackOrRefuse(const UserRecord& record, std::int32_t& n) {
-    const std::int32_t asked = n;
-    const WriteBackResult result = WriteUser(record, n);
-    switch (result.outcome) {
-        case WriteBackOutcome::NotFound: FatalError(kUsersBbsNotFound);
-        case WriteBackOutcome::Locked: Say(kLockedMessage); return false;
-        case WriteBackOutcome::Gone:
-            if (GoingOnAfterRefusal()) {
-                refusal.active = false;
-                return true;
-            }
-            refusal = {true, Door.CommandKey, Door.CommandCount};
-            Say(kGoneMessage);
-            return false;
-        case WriteBackOutcome::Appended:
-            // Other nodes appended since "@": the form follows the record to
-            // where it landed, also when the command keeps it on the form.
-            CountUsers();
-            if (n != asked) ShowUserNumbers();
-            break;
-        case WriteBackOutcome::Unchanged:
-        case WriteBackOutcome::Written: break;
+WriteBackResult WriteBackBeforeCommand(const UserRecord& record, std::int32_t& n) {
+    WriteBackResult result = WriteUser(record, n);
+    if (result.outcome == WriteBackOutcome::Gone) {
+        if (GoingOnAfterRefusal()) {
+            refusal.active = false;
+            result.goingOn = true;
+            return result;
+        }
+        refusal = {true, Door.CommandKey, Door.CommandCount};
+        return result;
     }
     refusal.active = false;
-    if (!JournalWriteBack(result) && !journalWarned) {
-        journalWarned = true;
-        Say(kJournalMessage);
+    return result;
+}
+
+bool CommandMayGoOn(const WriteBackResult& result) {
+    switch (result.outcome) {
+        case WriteBackOutcome::Unchanged:
+        case WriteBackOutcome::Written:
+        case WriteBackOutcome::Appended: return true;
+        case WriteBackOutcome::Gone: return result.goingOn;
+        case WriteBackOutcome::Locked:
+        case WriteBackOutcome::NotFound:
+        case WriteBackOutcome::TooLarge:
+        case WriteBackOutcome::Full: return false;
     }
-    return true;
+    return false;
 }

@@ -9,11 +9,20 @@
 //   its number is the name as read. A record gone (the file shrank) or
 //   replaced by another user is not written anywhere;
 // - a new user is appended at the end of the file as it is at the moment of
-//   writing, one whole record or, after a short write, nothing;
+//   writing, one whole record or, after a short write, nothing; never as
+//   record 65,536 or later, which no record number can name;
+// - each step (lock, read-compare, write, journal line) works on the file
+//   that is Users.Bbs at that moment: a file renamed over it while the step
+//   waited for its lock is opened anew and the step starts again;
+// - a step is whole or not at all: one write of the merged bytes, made only
+//   where it cannot cross the file-size limit, what was there put back when
+//   it comes up short, and the termination signals held from the lock to
+//   the journal line, so that an end by signal falls between two steps;
 // - each read-compare-write holds a write lock on that record's 158 bytes,
 //   an append one on the end of the file, for that step only. A lock another
 //   program holds is waited for a couple of seconds at most, then the
 //   write-back gives up without writing.
+// This file answers what happened; door/control says it to the sysop.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +38,8 @@ enum class WriteBackOutcome {
     Locked,     // another program held the lock for the whole wait
     Gone,       // the user is no longer at this number
     NotFound,   // Users.Bbs could not be opened
+    TooLarge,   // the write would cross this process's file-size limit
+    Full,       // a new user, but the file holds as many records as can be numbered
 };
 
 // What a write-back did, for its caller and the journal of changes.
@@ -38,14 +49,17 @@ struct WriteBackResult {
     UserRecord before{};                    // the record on disk before (Written)
     UserRecord after{};                     // and after, or the record appended
     std::vector<const UserField*> changed;  // the fields written (Written)
+    bool journalFailed = false;             // its journal line could not be written
+    bool goingOn = false;                   // a refusal the same key again passes (below)
 };
 
 // Writes record back at n; an append changes n to where the record landed.
+// The journal line of what was written is written with it.
 WriteBackResult WriteUser(const UserRecord& record, std::int32_t& n);
 
-// The write-back as a command makes it before it goes on. False when the
-// command must not be carried out: the lock stayed held, or the user is
-// gone (a message on row 22 says which). The same key again right after a
-// refusal for a gone user goes on without writing; after a held lock it
-// tries again. Users.Bbs not found is fatal error 4.
-bool WriteBackOrRefuse(const UserRecord& record, std::int32_t& n);
+// The write-back as a command makes it before it goes on. The command goes
+// on after Unchanged, Written and Appended, and after Gone when the same key
+// is pressed again right after a refusal for a gone user (goingOn is then
+// set); after a held lock the same key tries again.
+WriteBackResult WriteBackBeforeCommand(const UserRecord& record, std::int32_t& n);
+bool CommandMayGoOn(const WriteBackResult& result);

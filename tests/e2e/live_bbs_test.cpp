@@ -55,6 +55,7 @@ const std::string kQuit = "line \"q\"\n";
 
 const char kGone[] = "This user has left this place in Users.Bbs: nothing written. Same key goes on.";
 const char kLocked[] = "Users.Bbs is locked by another program: nothing done. Try again.";
+const char kTooLarge[] = "Users.Bbs would pass this node's file-size limit: nothing written, nothing done.";
 
 std::string Says(const char* message) { return std::string("expect row line 22 \"") + message + "\"\n"; }
 
@@ -150,16 +151,21 @@ TEST(LiveBbs, NothingAnotherNodeWritesIsLostAndNoRecordIsTorn) {
           {[](auto&, auto&) { LetGo(); }, Keys(">") + "expect screen line 9 5 \"CARL \"\n" + kQuit}},
          {With(kAnn, [](UserRecord& r) { r.Location.AssignPadded("EDITED"); }), kCarl}},
 
-        {"a file-size limit during an append: cut back, error 101, the console restored",
+        {"a file-size limit before an append: not begun, row 22 says so; the same key writes once it is lifted",
          {kAnn, kBob, kCarl},
          {{[](auto&, E2e::Session& s) {
                // 512 bytes: the fourth record would end at 632.
-               rlimit limit{512, 512};
+               rlimit limit{512, RLIM_INFINITY};
                ASSERT_EQ(prlimit(s.process.pid, RLIMIT_FSIZE, &limit, nullptr), 0);
            },
-           Keys("@") + Keys("nNEWBIE12\\r") +
-               "line \">\"\nexpect exit 101\nexpect local \"Runtime error 101\"\nexpect settings restored\n"}},
-         {kAnn, kBob, kCarl}},
+           Keys("@") + Keys("nNEWBIE12\\r") + Keys(">") + Says(kTooLarge) +
+               "expect screen line 9 5 \"NEWBIE12\"\n"},
+          {[](auto&, E2e::Session& s) {
+               rlimit limit{RLIM_INFINITY, RLIM_INFINITY};
+               ASSERT_EQ(prlimit(s.process.pid, RLIMIT_FSIZE, &limit, nullptr), 0);
+           },
+           Keys(">") + "expect screen line 9 5 \"ANN \"\n" + kQuit}},
+         {kAnn, kBob, kCarl, With(NewUserTemplate(), [](UserRecord& r) { r.Name.AssignPadded("NEWBIE12"); })}},
     };
     for (const LiveCase& c : cases) {
         SCOPED_TRACE(c.what);

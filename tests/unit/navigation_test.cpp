@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "door/control/move_commands.h"
 #include "door/userfile/navigation.h"
 #include "door/userfile/user_file.h"
 #include "tests/unit/form_test_support.h"
@@ -47,9 +48,9 @@ TEST_F(Navigation, NextAndPreviousSkipRecordsAboveTheCallerAndWrap) {
                  {'<', 3, "THREE"}};
     for (const Step& s : steps) {
         if (s.move == '>')
-            NextUser(U(), N(), true, true);
+            NextUserCommand();
         else
-            PreviousUser(U(), N(), true);
+            PreviousUserCommand();
         EXPECT_EQ(N(), s.number);
         EXPECT_EQ(Name(), s.name);
     }
@@ -62,24 +63,24 @@ TEST_F(Navigation, NextAndPreviousSkipRecordsAboveTheCallerAndWrap) {
 
 TEST_F(Navigation, EveryMoveWritesTheEditBackFirst) {
     U().Name.Assign("EDITED");
-    NextUser(U(), N(), true, true);
+    NextUserCommand();
     EXPECT_EQ(bbs.Users()[1].Name.View(), "EDITED");
     U().Name.Assign("EDITED3");
-    PreviousUser(U(), N(), true);
+    PreviousUserCommand();
     EXPECT_EQ(bbs.Users()[3].Name.View(), "EDITED3");
     U().Credit.Set(7);
-    FirstUser(U(), N());
+    FirstUserCommand();
     EXPECT_EQ(bbs.Users()[1].Credit.Get(), 7);
     U().Credit.Set(8);
-    LastUser(U(), N());
+    LastUserCommand();
     EXPECT_EQ(bbs.Users()[1].Credit.Get(), 8);
     EXPECT_EQ(Name(), "EDITED3");
 }
 
 TEST_F(Navigation, HomeAndEndFindTheFirstAndLastPermitted) {
-    LastUser(U(), N());
+    LastUserCommand();
     EXPECT_EQ(N(), 3);
-    FirstUser(U(), N());
+    FirstUserCommand();
     EXPECT_EQ(N(), 1);
     EXPECT_EQ(Name(), "ONE");
 }
@@ -87,7 +88,7 @@ TEST_F(Navigation, HomeAndEndFindTheFirstAndLastPermitted) {
 TEST_F(Navigation, ScanningWithoutFlagsWritesAndShowsNothing) {
     std::string before = bbs.UsersBytes();
     U().Name.Assign("NOT WRITTEN");
-    NextUser(U(), N(), false, false);
+    NextUser(U(), N(), false);
     EXPECT_EQ(Name(), "THREE");
     EXPECT_EQ(bbs.UsersBytes(), before);
     EXPECT_EQ(Fake::LineOutput(), "");
@@ -98,19 +99,19 @@ TEST_F(Navigation, NoPermittedRecordEndsWithCodeFour) {
     EXPECT_EXIT(
         {
             Door.CallerSecurity = 5;
-            NextUser(U(), N(), true, true);
+            NextUserCommand();
         },
         ::testing::ExitedWithCode(4), "");
     EXPECT_EXIT(
         {
             Door.CallerSecurity = 5;
-            PreviousUser(U(), N(), true);
+            PreviousUserCommand();
         },
         ::testing::ExitedWithCode(4), "");
     EXPECT_EXIT(
         {
             Door.CallerSecurity = 5;
-            NextUser(U(), N(), false, false);
+            NextUser(U(), N(), false);
         },
         ::testing::ExitedWithCode(4), "");
 }
@@ -120,7 +121,7 @@ const std::string kNoSuchUser = "No such user exists.";
 TEST_F(Navigation, GotoAcceptsAPermittedNumber) {
     U().Name.Assign("EDITED");
     Fake::TypeLine("3\r");
-    GotoUserNumber(U(), N());
+    GotoUserNumberCommand();
     EXPECT_EQ(N(), 3);
     EXPECT_EQ(Name(), "THREE");
     EXPECT_EQ(bbs.Users()[1].Name.View(), "EDITED");   // written back first
@@ -144,7 +145,7 @@ TEST_F(Navigation, GotoRefusesNumbersPastTheEndOrAboveTheCaller) {
         N() = 1;
         U().Name.Assign("KEPT EDIT");
         Fake::TypeLine(c.typed);
-        GotoUserNumber(U(), N());
+        GotoUserNumberCommand();
         EXPECT_EQ(N(), 1);
         EXPECT_EQ(Name(), "KEPT EDIT");
         const std::string& out = Fake::LineOutput();
@@ -165,7 +166,7 @@ TEST_F(Navigation, GotoWithEnterAloneGoesToRecordZero) {
     N() = 1;
     CountUsers();
     Fake::TypeLine("\r");
-    GotoUserNumber(U(), N());
+    GotoUserNumberCommand();
     EXPECT_EQ(N(), 0);
     EXPECT_EQ(Name(), "ZERO");
 }
@@ -180,7 +181,7 @@ TEST_F(Navigation, GotoReachesTheLastRecordWhenItIsPermitted) {
     N() = 0;
     CountUsers();
     Fake::TypeLine("2\r");
-    GotoUserNumber(U(), N());
+    GotoUserNumberCommand();
     EXPECT_EQ(N(), 2);
     EXPECT_EQ(Name(), "TWO");
     EXPECT_EQ(Fake::LineOutput().find(kNoSuchUser), std::string::npos);
@@ -189,7 +190,7 @@ TEST_F(Navigation, GotoReachesTheLastRecordWhenItIsPermitted) {
 TEST_F(Navigation, GotoTheRecordOnTheFormWritesItAndDoesNotRedraw) {
     U().Name.Assign("SAVED");
     Fake::TypeLine("1\r");
-    GotoUserNumber(U(), N());
+    GotoUserNumberCommand();
     EXPECT_EQ(N(), 1);
     EXPECT_EQ(bbs.Users()[1].Name.View(), "SAVED");
     EXPECT_EQ(Fake::LineOutput().find(Goto(9, 5)), std::string::npos);
@@ -197,14 +198,14 @@ TEST_F(Navigation, GotoTheRecordOnTheFormWritesItAndDoesNotRedraw) {
 
 TEST_F(Navigation, NewUserThenNextAppendsExactlyOneTemplateRecord) {
     std::string before = bbs.UsersBytes();
-    NewUser(U(), N());
+    NewUserCommand();
     EXPECT_EQ(N(), 5);
     EXPECT_EQ(Door.LastUserNumber, 5);
     EXPECT_EQ(Name(), "New User");
     EXPECT_EQ(bbs.UsersBytes(), before);   // only in memory so far
-    NewUser(U(), N());                     // an untouched new record is dropped
+    NewUserCommand();                     // an untouched new record is dropped
     EXPECT_EQ(N(), 5);
-    NextUser(U(), N(), true, true);
+    NextUserCommand();
     auto users = bbs.Users();
     ASSERT_EQ(users.size(), 6u);
     EXPECT_EQ(Fixtures::RecordBytes(users[5]), Fixtures::RecordBytes(NewUserTemplate()));
@@ -214,11 +215,11 @@ TEST_F(Navigation, NewUserThenNextAppendsExactlyOneTemplateRecord) {
 
 TEST_F(Navigation, NewUserKeepsTheEditOnTheForm) {
     U().Name.Assign("EDITED ONE");
-    NewUser(U(), N());
+    NewUserCommand();
     EXPECT_EQ(bbs.Users()[1].Name.View(), "EDITED ONE");
     // An edited new record is written too: "@" again appends it.
     U().Name.Assign("FIRST NEW");
-    NewUser(U(), N());
+    NewUserCommand();
     EXPECT_EQ(N(), 6);
     auto users = bbs.Users();
     ASSERT_EQ(users.size(), 6u);
@@ -226,16 +227,16 @@ TEST_F(Navigation, NewUserKeepsTheEditOnTheForm) {
 }
 
 TEST_F(Navigation, NewUserThenEndShowsItAsTheLast) {
-    NewUser(U(), N());
-    LastUser(U(), N());
+    NewUserCommand();
+    LastUserCommand();
     EXPECT_EQ(N(), 5);
     EXPECT_EQ(Name(), "New User");
     EXPECT_EQ(bbs.Users().size(), 6u);
 }
 
 TEST_F(Navigation, NewUserThenHomeAppendsAndShowsTheFirst) {
-    NewUser(U(), N());
-    FirstUser(U(), N());
+    NewUserCommand();
+    FirstUserCommand();
     EXPECT_EQ(N(), 1);
     EXPECT_EQ(bbs.Users().size(), 6u);
 }
@@ -247,10 +248,10 @@ TEST_F(Navigation, OnePermittedRecordIsShownAgain) {
     ReadUser(U(), n);
     N() = 0;
     U().Name.Assign("ONLY EDITED");
-    NextUser(U(), N(), true, true);
+    NextUserCommand();
     EXPECT_EQ(N(), 0);
     EXPECT_EQ(Name(), "ONLY EDITED");
-    PreviousUser(U(), N(), true);
+    PreviousUserCommand();
     EXPECT_EQ(Name(), "ONLY EDITED");
 }
 
@@ -261,7 +262,7 @@ TEST_F(Navigation, DeletedRecordsAreShownLikeAnyOther) {
     ReadUser(U(), n);
     N() = 0;
     CountUsers();
-    NextUser(U(), N(), true, true);
+    NextUserCommand();
     EXPECT_EQ(Name(), "GONE");
 }
 
@@ -269,7 +270,7 @@ TEST_F(Navigation, AMissingUsersBbsDuringAMoveEndsWithCodeFour) {
     EXPECT_EXIT(
         {
             Door.SystemPath = "/nonexistent/";
-            NextUser(U(), N(), true, true);
+            NextUserCommand();
         },
         ::testing::ExitedWithCode(4), "");
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "door/control/commands.h"
+#include "door/control/write_back_report.h"
 #include "door/search/matching.h"
 #include "door/search/report.h"
 #include "door/search/scan.h"
@@ -66,7 +68,7 @@ TEST_F(ReportPass, EveryPermittedUserOnceTheCurrentLast) {
         SCOPED_TRACE(start);
         Start(start);
         Fake::TypeLine(kEveryUser);
-        WriteReport();
+        DispatchCommand('R');
         const std::string all[] = {Line("ANN"), Line("BEN"), Line("CAL")};
         const int first = start == 0 ? 1 : start == 2 ? 2 : 0;   // the one after the start
         EXPECT_EQ(Lines(), all[first] + all[(first + 1) % 3] + all[(first + 2) % 3]);
@@ -81,7 +83,7 @@ TEST_F(ReportPass, AStartAboveTheCallerEndsAfterOneRound) {
     Start(2);
     Door.CurrentUser.Security.Set(1000);   // as a macro may leave it
     Fake::TypeLine(kEveryUser);
-    WriteReport();
+    DispatchCommand('R');
     EXPECT_EQ(Lines(), Line("CAL") + Line("ANN"));
     EXPECT_EQ(Door.CurrentRecordNumber, 2);
     EXPECT_EQ(Door.CurrentUser.Security.Get(), 1000);
@@ -93,7 +95,7 @@ TEST_F(ReportPass, AStartAboveTheCallerEndsAfterOneRound) {
     ASSERT_EQ(::chdir(lone.Dir().c_str()), 0);
     Start(0);
     Fake::TypeLine(kEveryUser);
-    WriteReport();
+    DispatchCommand('R');
     EXPECT_EQ(Fixtures::ReadFileBytes(lone.Path("Report.txt")),
               "Search items:\r\nName: \r\n\r\nName" + std::string(32, ' ') +
                   "\r\n0 users written to REPORT.TXT.");
@@ -107,7 +109,7 @@ TEST_F(ReportPass, TheReportKeepsTheSearchItems) {
     SearchCriteria.Items[0] = {'N', "BEN", 0};
     Start(0);
     Fake::TypeLine(kEveryUser);
-    WriteReport();
+    DispatchCommand('R');
     EXPECT_EQ(SearchCriteria.Count, 1);
     EXPECT_EQ(SearchCriteria.Items[0].Value, "BEN");
 }
@@ -117,7 +119,7 @@ TEST_F(ReportPass, AnOlderReportInAnotherCaseIsReplaced) {
     Fixtures::WriteFileBytes(bbs.Path("REPORT.TXT"), "old report");
     Start(0);
     Fake::TypeLine("QQ");
-    WriteReport();
+    DispatchCommand('R');
     EXPECT_FALSE(Fixtures::FileExists(bbs.Path("Report.txt")));
     EXPECT_EQ(Fixtures::ReadFileBytes(bbs.Path("REPORT.TXT")),
               "Search items:\r\n\r\nName" + std::string(32, ' ') + "\r\n0 users written to REPORT.TXT.");
@@ -134,7 +136,7 @@ TEST_F(ReportPass, AManyUserReportIsComplete) {
     ASSERT_EQ(::chdir(big.Dir().c_str()), 0);
     Start(0);
     Fake::TypeLine("N\rQSAQ");
-    WriteReport();
+    DispatchCommand('R');
     const std::string text = Fixtures::ReadFileBytes(big.Path("Report.txt"));
     const std::string line1 = Line("USER 1");
     EXPECT_NE(text.find(line1.substr(0, 36) + "    1     0 \r\n"), std::string::npos);
@@ -156,7 +158,7 @@ TEST_F(ReportPass, AFullFileOfMatchesIsCountedWhole) {
     ASSERT_EQ(::chdir(big.Dir().c_str()), 0);
     Start(0);
     Fake::TypeLine("N\rQQ");
-    WriteReport();
+    DispatchCommand('R');
     const std::string text = Fixtures::ReadFileBytes(big.Path("Report.txt"));
     const std::string count = "65536 users written to REPORT.TXT.";
     ASSERT_GE(text.size(), count.size());
@@ -186,7 +188,7 @@ TEST_F(ReportPass, APassOverAFileThatGrewEndsBackOnItsStartingUser) {
     EXPECT_EQ(Door.CurrentUser.Name.View(), "ANN");
     EXPECT_EQ(Door.LastUserNumber, 4);
     Door.CurrentUser.Location.Assign("EDITED");
-    ASSERT_TRUE(WriteBackOrRefuse(Door.CurrentUser, Door.CurrentRecordNumber));
+    ASSERT_TRUE(WriteBackForCommand());
     const std::vector<UserRecord> after = bbs.Users();
     ASSERT_EQ(after.size(), 5u);
     EXPECT_EQ(after[0].Location.View(), "EDITED");

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "door/control/commands.h"
+#include "door/control/write_back_report.h"
 #include "door/search/matching.h"
 #include "door/userfile/navigation.h"
 #include "door/userfile/user_file.h"
@@ -72,7 +74,7 @@ TEST_F(SearchCommands, FindsTheNextMatchForward) {
         Fake::Reset();
         Start(c.start);
         Fake::TypeLine(c.keys);
-        StartSearch();
+        DispatchCommand('$');
         EXPECT_EQ(N(), c.found);
         EXPECT_EQ(Name(), c.name);
         // The found user's values are shown, the message line stays clear,
@@ -88,7 +90,7 @@ TEST_F(SearchCommands, NoMatchKeepsTheStartingUserWrittenBack) {
     Start(1);
     Door.CurrentUser.Name.Assign("BOBBY");   // an edit not yet in the file
     Fake::TypeLine("NSAMMY\rQ");
-    StartSearch();
+    DispatchCommand('$');
     EXPECT_EQ(N(), 1);
     EXPECT_EQ(Name(), "BOBBY");
     EXPECT_EQ(bbs.Users()[1].Name.View(), "BOBBY");
@@ -100,14 +102,14 @@ TEST_F(SearchCommands, NoMatchKeepsTheStartingUserWrittenBack) {
 TEST_F(SearchCommands, TheStartingUserIsNeverTheResult) {
     Start(3);
     Fake::TypeLine("NSAMU\rQ");   // only SAMUEL itself matches
-    StartSearch();
+    DispatchCommand('$');
     EXPECT_EQ(N(), 3);
     EXPECT_TRUE(Said(kNoMatch));
 }
 
 TEST_F(SearchCommands, UsersAboveTheCallerAreNeverFound) {
     Fake::TypeLine("NHIGH\rQ");
-    StartSearch();
+    DispatchCommand('$');
     EXPECT_EQ(N(), 0);
     EXPECT_TRUE(Said(kNoMatch));
     EXPECT_FALSE(Said("HIGH SAM"));
@@ -115,7 +117,7 @@ TEST_F(SearchCommands, UsersAboveTheCallerAreNeverFound) {
     // And "%" on the same items, from each permitted user.
     for (std::int32_t start : {1, 3, 4}) {
         Start(start);
-        FindNext();
+        DispatchCommand('%');
         EXPECT_EQ(N(), start);
         EXPECT_TRUE(Said(kNoMatch));
     }
@@ -124,7 +126,7 @@ TEST_F(SearchCommands, UsersAboveTheCallerAreNeverFound) {
 TEST_F(SearchCommands, NoItemsMeansNoScan) {
     Start(1);
     Fake::TypeLine("Q");
-    StartSearch();
+    DispatchCommand('$');
     EXPECT_EQ(N(), 1);
     EXPECT_EQ(SearchCriteria.Count, 0);
     EXPECT_TRUE(Said(kNoMatch + kCommandLine));
@@ -132,12 +134,12 @@ TEST_F(SearchCommands, NoItemsMeansNoScan) {
 
 TEST_F(SearchCommands, FindNextRepeatsTheLastSearch) {
     Fake::TypeLine("NS\rQ");
-    StartSearch();
+    DispatchCommand('$');
     EXPECT_EQ(Name(), "SAMUEL");
-    FindNext();
+    DispatchCommand('%');
     EXPECT_EQ(Name(), "SMITH SAM");
     Fake::ClearOutput();
-    FindNext();
+    DispatchCommand('%');
     EXPECT_EQ(Name(), "SAMUEL");
     // "%" asks for nothing and leaves the command line alone.
     EXPECT_FALSE(Said("SearchItem"));
@@ -149,10 +151,10 @@ TEST_F(SearchCommands, FindNextWithNoItemsStepsLikeNext) {
     for (std::int32_t start : {0, 1, 3, 4}) {
         SCOPED_TRACE(start);
         Start(start);
-        FindNext();
+        DispatchCommand('%');
         const std::int32_t found = N();
         Start(start);
-        NextUser(Door.CurrentUser, Door.CurrentRecordNumber, false, false);
+        NextUser(Door.CurrentUser, Door.CurrentRecordNumber, false);
         EXPECT_EQ(found, N());
     }
 }
@@ -162,20 +164,20 @@ TEST_F(SearchCommands, FindNextWithNoItemsStepsLikeNext) {
 TEST_F(SearchCommands, AStartAboveTheCallerEndsAfterOnePass) {
     Start(2);   // HIGH SAM, security 101
     Fake::TypeLine("NNOBODY\rQ");
-    StartSearch();
+    DispatchCommand('$');
     EXPECT_EQ(N(), 2);
     EXPECT_EQ(Name(), "HIGH SAM");
     EXPECT_TRUE(Said(kNoMatch));
 
     Start(2);
     Fake::TypeLine("NADAMS\rQ");
-    StartSearch();
+    DispatchCommand('$');
     EXPECT_EQ(Name(), "ADAMS SAM");
 
     // With no items "%" goes on to the next permitted user.
     SearchCriteria = CriteriaList{};
     Start(2);
-    FindNext();
+    DispatchCommand('%');
     EXPECT_EQ(Name(), "SAMUEL");
 }
 
@@ -184,14 +186,14 @@ TEST_F(SearchCommands, OnePermittedUserAlwaysEndsWithNoMatch) {
                               MakeUser({.name = "HIGH", .security = 500})}});
     Use(lone);
     Start(0);
-    FindNext();
+    DispatchCommand('%');
     EXPECT_EQ(N(), 0);
     EXPECT_TRUE(Said(kNoMatch));
     // Not even the raised user on the form, with none other permitted, makes
     // the pass spin or end the run.
     Door.CurrentUser.Security.Set(1000);
     Fake::TypeLine("N\rQ");
-    StartSearch();
+    DispatchCommand('$');
     EXPECT_EQ(N(), 0);
     EXPECT_EQ(lone.Users()[0].Security.Get(), 1000);
     EXPECT_EQ(Door.CurrentUser.Security.Get(), 1000);
@@ -202,7 +204,7 @@ TEST_F(SearchCommands, LocalModeShowsTheOutcomeOnTheConsoleOnly) {
     Door.LocalMode = true;
     Start(1);
     Fake::TypeLocal("NZZ\rQ");
-    StartSearch();
+    DispatchCommand('$');
     EXPECT_EQ(Fake::LineOutput(), "");
     EXPECT_NE(Fake::LocalOutput().find("\x1b[22;1HNo matching user found."), std::string::npos);
 }

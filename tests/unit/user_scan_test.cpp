@@ -110,7 +110,7 @@ TEST_F(UserScan, OnePassOfMovesMeetsEveryPermittedRecordOnceEitherWay) {
             ASSERT_TRUE(ReadUser(Door.CurrentUser, n));
             do {
                 if (forward)
-                    NextUser(Door.CurrentUser, Door.CurrentRecordNumber, false, false);
+                    NextUser(Door.CurrentUser, Door.CurrentRecordNumber, false);
                 else
                     PreviousUser(Door.CurrentUser, Door.CurrentRecordNumber, false);
                 seen.push_back(Door.CurrentRecordNumber);
@@ -205,7 +205,7 @@ TEST_F(UserScan, NoPermittedRecordStillEndsAfterOnePassWithCodeFour) {
         {
             Door.CallerSecurity = 5;
             BeginUserScan();
-            NextUser(Door.CurrentUser, Door.CurrentRecordNumber, false, false);
+            NextUser(Door.CurrentUser, Door.CurrentRecordNumber, false);
         },
         ::testing::ExitedWithCode(4), "");
 }

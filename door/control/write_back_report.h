@@ -1,0 +1,23 @@
+// What the sysop is told of a write-back: the message on row 22 for one that
+// was refused, the new place of a record that was appended elsewhere, and
+// the news of the user file that is said once (a journal that cannot be
+// written, a file grown past the records the door can number).
+#pragma once
+
+#include "door/userfile/write_back.h"
+
+// Says what result needs saying; Users.Bbs not found is fatal error 4.
+// Gives whether the command that made the write-back may go on.
+bool ReportWriteBack(const WriteBackResult& result);
+
+// The write-back a command makes before it goes on, told as above.
+bool WriteBackForCommand();
+// The same, and the message line cleared after it: how every scanning
+// command (the search, the report) starts.
+bool WriteBackAndClearMessage();
+
+// "@" refused: the file holds as many users as the door can number.
+void SayUserFileFull();
+
+// The news of the user file not yet said, after any command.
+void ReportUserFileNews();
