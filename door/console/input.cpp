@@ -149,6 +149,10 @@ std::uint8_t GetCommandKey(bool clearPrompt) {
     if (key.code != 0) {
         EchoLocal(Upper(key.code));
         RemoteSend(std::string_view(reinterpret_cast<const char*>(&key.code), 1));
+        // The echo goes out before the command runs: a command that waits
+        // (for a node's lock, a long scan) must not leave the caller
+        // wondering whether his key arrived.
+        FlushOutput();
         return Upper(key.code);
     }
     switch (key.second) {

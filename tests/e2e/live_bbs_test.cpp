@@ -9,6 +9,7 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -210,6 +211,36 @@ TEST(LiveBbs, MoreThan65536UsersAreRefusedAtStartUp) {
         expect settings restored
     )");
     EXPECT_TRUE(bbs.UsersBytes() == before) << "Users.Bbs changed";
+}
+
+}  // namespace
+
+namespace {
+
+// A command key's echo is on the line before its command runs: with a node
+// holding the record, the caller sees his ">" at once, not two seconds later
+// together with the message.
+TEST(LiveBbs, TheEchoArrivesBeforeTheWaitForANodesLock) {
+    Fixtures::BbsFolder bbs({.users = {kAnn, kCarl}, .exitInfo = DoorE2e::RemoteCaller(100)});
+    E2e::Session s;
+    ASSERT_TRUE(DoorE2e::StartRemote(s, bbs));
+    ASSERT_TRUE(E2e::RunScript(s, "expect line $prompt\n" + Keys("lEDITED\\r")));
+    Hold(bbs, 0);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point typed = Clock::now();
+    const bool echoed = E2e::RunScript(s, "timeout 1000\nline \">\"\nexpect line next \">\"\n");
+    const Clock::time_point echo = Clock::now();
+    const bool refused = E2e::RunScript(s, "timeout 8000\n" + Says(kLocked));
+    const Clock::time_point message = Clock::now();
+    LetGo();
+    ASSERT_TRUE(echoed && refused);
+    EXPECT_LT(echo - typed, std::chrono::milliseconds(1000));
+    EXPECT_GE(message - echo, std::chrono::milliseconds(1000)) << "the lock was waited for after the echo";
+    E2e::RunScript(s, kQuit + "expect exit 0\n");
+    EXPECT_EQ(E2e::EscapeBytes(bbs.UsersBytes()),
+              E2e::EscapeBytes(Fixtures::RecordBytes(
+                                   With(kAnn, [](UserRecord& r) { r.Location.AssignPadded("EDITED"); })) +
+                               Fixtures::RecordBytes(kCarl)));
 }
 
 }  // namespace
