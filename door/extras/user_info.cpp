@@ -47,6 +47,9 @@ void ShowEntry(DosTextFile& file, const std::string& header) {
     // Enter or one printable key; a hang-up ends the wait as well.
     std::string key;
     InputText(key, false, 1, kTextChars);
+    // The entry's own clear, then the form's: the bytes a caller's script
+    // knows from this command.
+    ClearBothScreens();
     DrawForm();
 }
 

@@ -1,5 +1,6 @@
 // The X command through the real door: the user's entry on both screens,
-// the key that ends the wait, the form and values back afterwards, the
+// the key that ends the wait, both screens cleared and then the form drawn
+// (which clears again), the values back afterwards, the
 // messages for no entry and no file, and a hang-up during the wait.
 #include <gtest/gtest.h>
 
@@ -73,7 +74,11 @@ TEST_F(InfoE2e, TheEntryOnBothScreensThenTheFormAgain) {
         expect line no "Bob's line"
         expect line no "ANN LEE"
         expect running
+        mark line
+        mark local
         line "\r"
+        expect line next "\e[2J\e[2J\e[0;0;31m"
+        expect local next "\e[2J\e[H\e[2J\e[H\e[0;0;31m"
         expect line $prompt
         expect screen line 2 2 ">)Next"
         expect screen line 9 5 "JOHN SMITH"

@@ -1,6 +1,7 @@
 // The X command over the fake terminal and line: the entry found by name in
-// the info file, shown on a cleared screen, the wait for a key, and the form
-// and values drawn again after every outcome.
+// the info file, shown on a cleared screen, the wait for a key, both screens
+// cleared and the form (which clears again) and values drawn again after
+// every outcome.
 #include <string>
 
 #include "door/console/input.h"
@@ -53,8 +54,8 @@ protected:
     }
     // The caller's bytes of an entry shown, after a key k.
     std::string Shown(const std::string& entryLines, const std::string& echo = "k") {
-        return kClearMessageLine + "\x1b[2J" + entryLines + kPressAnyKey + echo + FormBytes() +
-               ValueBytes();
+        return kClearMessageLine + "\x1b[2J" + entryLines + kPressAnyKey + echo + "\x1b[2J" +
+               FormBytes() + ValueBytes();
     }
 };
 
@@ -105,7 +106,7 @@ TEST_F(UserInfo, Entries) {
 }
 
 // The console sees the same: the lines with a line end each, the wait, the
-// form and the values.
+// clear, the form and the values.
 TEST_F(UserInfo, TheConsoleSeesTheEntryToo) {
     WriteInfo("*JOHN SMITH\r\nnote\r\n");
     Fake::ClearOutput();
@@ -116,7 +117,7 @@ TEST_F(UserInfo, TheConsoleSeesTheEntryToo) {
     Fake::TypeLocal("\r");
     ShowUserInfo();
     EXPECT_EQ(Fake::LocalOutput(), "\x1b[22;1H\x1b[K\r\n\x1b[2J\x1b[H*JOHN SMITH\r\nnote\r\n" +
-                                       kPressAnyKey + formAndValues);
+                                       kPressAnyKey + "\x1b[2J\x1b[H" + formAndValues);
 }
 
 TEST_F(UserInfo, NoEntryOrNoFileShowsAMessageAndTheValues) {
