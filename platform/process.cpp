@@ -2,6 +2,7 @@
 // output still buffered for either side, whatever way the run ends.
 #include "platform/process.h"
 
+#include <termios.h>
 #include <unistd.h>
 #include <cstdlib>
 #include <string>
@@ -15,6 +16,12 @@ int hookCount = 0;
 int reportFd = STDOUT_FILENO;
 std::string lastReport;
 EndNote endNote = nullptr;
+
+bool TerminalAddsCr(int fd) {
+    termios settings{};
+    return isatty(fd) && tcgetattr(fd, &settings) == 0 && (settings.c_oflag & OPOST) &&
+           (settings.c_oflag & ONLCR);
+}
 
 void RunHooks() {
     // Last registered first, so the console is restored after its output
@@ -50,8 +57,10 @@ void ReportLocal(std::string_view line) {
     lastReport.assign(line);
     // Flush whatever the door wrote before, so the report follows it.
     RunHooks();
+    // The console's settings are back by now: a terminal that turns LF
+    // into CR LF itself is sent LF alone, so the line ends in one CR LF.
     std::string out(line);
-    out += "\r\n";
+    out += TerminalAddsCr(reportFd) ? "\n" : "\r\n";
     std::size_t done = 0;
     while (done < out.size()) {
         ssize_t n = write(reportFd, out.data() + done, out.size() - done);

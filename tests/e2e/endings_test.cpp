@@ -78,6 +78,11 @@ TEST(Endings, TheConsoleSettingsAreRestoredEveryWay) {
         if (e.spec.writeUsers) script += "expect users unchanged\n";
         RunScript(s, script);
         ExpectConsoleColourReset(s);
+        if (*e.message) {
+            const std::string& bytes = s.process.localBytes;
+            const std::size_t end = bytes.find('\r', bytes.find(e.message));
+            EXPECT_EQ(E2e::EscapeBytes(bytes.substr(end)), "\\r\\n") << "the message's one line end, last";
+        }
     }
 }
 
