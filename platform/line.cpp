@@ -33,6 +33,7 @@ namespace {
 constexpr std::size_t kReadChunk = 4096;
 constexpr std::size_t kFlushAt = 1 << 16;
 constexpr int kFullWaitMs = 100;
+constexpr char kColourReset[] = "\x1b[0m";
 
 struct Line {
     bool open = false;
@@ -199,8 +200,13 @@ void GiveBack() {
     }
 }
 
+// A terminal of today keeps the last colour it was sent after the door
+// has gone, where a BBS takes over from a door's colours as it always has:
+// a UTF-8 caller is sent the reset after the door's last bytes.
 void AtEnd() {
+    if (line.utf8) LineWrite(kColourReset);
     LineFlush();
+    SignalsResetLineColourAtEnd(-1);
     GiveBack();
 }
 
@@ -291,6 +297,7 @@ int LineReadByte() {
 void LineSetUtf8(bool utf8) {
     if (line.utf8 == utf8) return;
     line.utf8 = utf8;
+    SignalsResetLineColourAtEnd(utf8 ? line.outputFd : -1);
     // What arrived before the switch and is still unread came as the
     // caller's terminal sent it: it is read in the new way too.
     std::string unread = line.input.substr(line.inputPos);

@@ -35,6 +35,7 @@ struct KeptFlags {
 KeptTerminal kept[2];
 KeptFlags keptFlags;
 volatile sig_atomic_t colourFd = -1;
+volatile sig_atomic_t lineColourFd = -1;
 volatile sig_atomic_t hangup = 0;
 bool installed = false;
 
@@ -45,11 +46,15 @@ void RestoreTerminals(bool stopping) {
 
 void OnHangup(int) { hangup = 1; }
 
+void ResetColour(int fd) {
+    if (fd < 0) return;
+    ssize_t ignored = write(fd, kColourReset, sizeof kColourReset - 1);
+    (void)ignored;
+}
+
 void OnEnd(int signal) {
-    if (colourFd >= 0) {
-        ssize_t ignored = write(colourFd, kColourReset, sizeof kColourReset - 1);
-        (void)ignored;
-    }
+    ResetColour(colourFd);
+    ResetColour(lineColourFd);
     RestoreTerminals(false);
     if (keptFlags.active) fcntl(keptFlags.fd, F_SETFL, keptFlags.flags);
     RemovePendingReplacement();
@@ -124,6 +129,8 @@ void SignalsForgetFileFlags(int fd) {
 }
 
 void SignalsResetColourAtEnd(int fd) { colourFd = fd; }
+
+void SignalsResetLineColourAtEnd(int fd) { lineColourFd = fd; }
 
 void SignalsNoteHangup() { hangup = 1; }
 

@@ -1,6 +1,7 @@
 // The signals that end the door, or tell it of a hang-up. SIGTERM, SIGINT
 // and SIGQUIT give back what is kept here (terminal settings, the file
-// flags of an inherited line, the console's colour) and end the program
+// flags of an inherited line, the console's colour, a UTF-8 caller's) and
+// end the program
 // with 128 + n; SIGHUP is a lost carrier, noticed by the waits outside
 // signal context; SIGTSTP gives the console back while the door is stopped;
 // SIGXFSZ is ignored, so a file-size limit is a short write the door reports.
@@ -29,6 +30,8 @@ void SignalsForgetFileFlags(int fd);
 // The console's output descriptor: its colour is reset at a fatal signal,
 // so the shell does not come back in the door's colours. -1 for none.
 void SignalsResetColourAtEnd(int fd);
+// The same for the caller's line while it speaks UTF-8. -1 for none.
+void SignalsResetLineColourAtEnd(int fd);
 
 // Records a hang-up noticed some other way (the console's terminal gone).
 void SignalsNoteHangup();

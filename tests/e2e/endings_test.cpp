@@ -136,6 +136,52 @@ TEST(Endings, TheCallersLineIsGivenBackAsFoundEveryWay) {
     }
 }
 
+// A terminal of today keeps the colour it was last sent, where a BBS
+// terminal is taken over by the BBS: a UTF-8 caller, chosen or found out,
+// gets the reset after the door's last bytes at every end while his line
+// is up. A code page 437 caller's bytes end with the clear, as above.
+TEST(Endings, AUtf8CallersColourIsResetAfterTheLastClearEveryWay) {
+    const BbsSpec remote{.users = {kJohn}, .exitInfo = DoorE2e::RemoteCaller()};
+    const BbsSpec noUsers{.writeUsers = false, .exitInfo = DoorE2e::RemoteCaller()};
+    struct Utf8Ending {
+        const char* what;
+        BbsSpec spec;
+        const char* setting;    // KIVRA_CALLER_CHARSET
+        bool reachesPrompt;
+        const char* steps;
+        int code;
+        const char* lastBytes;  // what the caller receives last
+    };
+    const Utf8Ending endings[] = {
+        {"q", remote, "utf-8", true, "line \"q\"", 0, "\x1b[2J\x1b[H\x1b[0m"},
+        {"q, the terminal found out", remote, "auto", true, "line \"q\"", 0, "\x1b[2J\x1b[H\x1b[0m"},
+        {"q on the console", remote, "utf-8", true, "local \"q\"", 0, "\x1b[2J\x1b[H\x1b[0m"},
+        {"the idle end", remote, "utf-8", true, "timeout 8000", 0, "\x1b[2J\x1b[H\x1b[0m"},
+        {"fatal error: no Users.Bbs", noUsers, "utf-8", false, "", 4, "\x1b[0m"},
+        {"SIGTERM", remote, "utf-8", true, "signal TERM", 143, "\x1b[0m"},
+    };
+    for (const Utf8Ending& e : endings) {
+        SCOPED_TRACE(e.what);
+        BbsFolder bbs(e.spec);
+        E2e::Session s;
+        E2e::DoorOptions options{.args = {"1"},
+                                 .env = {{"KIVRA_CALLER_CHARSET", e.setting}},
+                                 .callerCharset = E2e::Charset::Utf8,
+                                 .callerAnswers = true};
+        if (std::string(e.what) == "the idle end") options.env.push_back({"KIVRA_IDLE_TIMEOUT", "2"});
+        ASSERT_TRUE(DoorE2e::StartRemote(s, bbs, options));
+        std::string script;
+        if (e.reachesPrompt) script += "wait line $prompt\n";
+        script += std::string(e.steps) + "\nexpect exit " + std::to_string(e.code) + "\n";
+        RunScript(s, script);
+        const std::string& line = s.process.lineBytes;
+        const std::string last = e.lastBytes;
+        ASSERT_GE(line.size(), last.size());
+        EXPECT_EQ(E2e::EscapeBytes(line.substr(line.size() - last.size())), E2e::EscapeBytes(last));
+        EXPECT_EQ(line.find("\x1b[0m"), line.size() - 4) << "the reset comes once, at the end";
+    }
+}
+
 // A door whose console is at its end in local mode (the console on
 // /dev/null and no ExitInfo.Bbs, as from a wrapper whose node has none)
 // can never get a key: it ends as at a lost carrier instead of holding the
