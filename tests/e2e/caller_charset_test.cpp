@@ -103,6 +103,7 @@ TEST(CallerCharset, Utf8CallerSeesTheFormInItsPlaceWithoutAHomeOfItsOwn) {
 
 // Width and places are as before: the caller's bytes are the code page
 // session's, each character in UTF-8, and the console's bytes are the same.
+// Only the end differs: a terminal of today has its colour reset.
 TEST(CallerCharset, Utf8SessionIsTheCodePageSessionCharacterForCharacter) {
     const char* const keys = R"(
         wait line $prompt
@@ -122,8 +123,10 @@ TEST(CallerCharset, Utf8SessionIsTheCodePageSessionCharacterForCharacter) {
     ASSERT_TRUE(RunScript(codePage, keys));
     ASSERT_TRUE(DoorE2e::StartRemote(utf8, utf8Bbs, Caller("utf-8", Charset::Utf8)));
     ASSERT_TRUE(RunScript(utf8, keys));
+    // Its colour reset at the end is the one byte string the code page
+    // caller is not sent.
     EXPECT_EQ(E2e::EscapeBytes(utf8.process.lineBytes),
-              E2e::EscapeBytes(AsUtf8Caller(codePage.process.lineBytes)));
+              E2e::EscapeBytes(AsUtf8Caller(codePage.process.lineBytes) + "\x1b[0m"));
     EXPECT_EQ(E2e::EscapeBytes(utf8.process.localBytes),
               E2e::EscapeBytes(codePage.process.localBytes));
     EXPECT_EQ(Fixtures::ReadFileBytes(utf8Bbs.UsersPath()),
