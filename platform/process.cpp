@@ -52,6 +52,7 @@ void ExitProgram(int code) {
 
 const std::string& LastReport() { return lastReport; }
 void ClearLastReport() { lastReport.clear(); }
+void SetEndReport(std::string_view line) { lastReport.assign(line); }
 
 void ReportLocal(std::string_view line) {
     lastReport.assign(line);

@@ -26,6 +26,8 @@ void SetReportToStandardError(bool toStderr);
 // The line of the last report, kept for the tests that run the door's code
 // in process and catch its end before the line is written.
 const std::string& LastReport();
+// The message of an end that shows none (the end note is told it).
+void SetEndReport(std::string_view line);
 void ClearLastReport();
 
 }  // namespace Platform

@@ -28,8 +28,10 @@ long long LimitMs() {
 
 long long WarningAtMs(long long limit) { return limit - std::min(kWarningLeadMs, limit / 2); }
 
+}  // namespace
+
 // Row 22 changed on both sides, the cursors left where they stood.
-void OnMessageLine(const std::string& text) {
+void IdleShowMessage(const std::string& text) {
     LocalText("\0337");  // ESC 7: keep the cursor
     RemoteSend("\x1b[s");
     LocalGotoXY(1, 22);
@@ -40,6 +42,8 @@ void OnMessageLine(const std::string& text) {
     RemoteSend("\x1b[u");
     FlushOutput();
 }
+
+namespace {
 
 std::string WarningText(long long leftMs) {
     long long seconds = (leftMs + 999) / 1000;
@@ -58,7 +62,7 @@ void IdleRestart() {
     since = Platform::MonotonicMs();
     if (warned) {
         warned = false;
-        OnMessageLine("");
+        IdleShowMessage("");
     }
 }
 
@@ -73,6 +77,6 @@ void IdleWatch() {
     }
     if (!warned && idle >= WarningAtMs(limit)) {
         warned = true;
-        OnMessageLine(WarningText(limit - idle));
+        IdleShowMessage(WarningText(limit - idle));
     }
 }

@@ -4,6 +4,8 @@
 // the console in LocalMode is never timed out.
 #pragma once
 
+#include <string>
+
 // How the door ends for an idle caller; until it is set nobody is timed out.
 void IdleSetEnd(void (*end)());
 
@@ -13,3 +15,7 @@ void IdleRestart();
 
 // Called in every pass of every wait: warns, or ends the door, when due.
 void IdleWatch();
+
+// Row 22 on both sides changed to text without moving the place the wait's
+// typing goes to: what the idle end says while it waits for a lock.
+void IdleShowMessage(const std::string& text);

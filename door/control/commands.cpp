@@ -4,6 +4,7 @@
 #include "door/console/idle.h"
 #include "door/console/input.h"
 #include "door/console/remote.h"
+#include "door/control/idle_end.h"
 #include "door/control/move_commands.h"
 #include "door/control/write_back_report.h"
 #include "door/extras/macro.h"
@@ -107,19 +108,6 @@ void DispatchCommand(std::uint8_t key) {
             return;
         }
 }
-
-namespace {
-
-// A caller who has left the door idle is ended in order, as "Q" ends it:
-// the record written back, the node free again.
-void EndForIdleCaller() {
-    // A write-back refused (a node holds the record, or the user is gone)
-    // is not waited out: the node must come free.
-    if (!SaveAndQuit()) ClearBothScreens();
-    Platform::ExitProgram(0);
-}
-
-}  // namespace
 
 void RunCommandLoop() {
     IdleSetEnd(EndForIdleCaller);

@@ -13,13 +13,13 @@ constexpr const char* kLockedMessage =
 constexpr const char* kGoneMessage =
     "This user has left this place in Users.Bbs: nothing written. Same key goes on.";
 constexpr const char* kTooLargeMessage =
-    "Users.Bbs would pass this node's file-size limit: nothing written, nothing done.";
+    "Users.Bbs would pass the file-size limit: nothing written, nothing done.";
 constexpr const char* kFullMessage =
     "Users.Bbs holds 65536 users, as many as the door can number: no user added.";
 constexpr const char* kJournalMessage =
     "The journal cannot be written: the door goes on without it.";
 constexpr const char* kTooManyMessage =
-    "Users.Bbs has grown past 65536 users: the door shows and writes the first 65536 only.";
+    "Users.Bbs has grown past 65536 users: the door sees the first 65536 only.";
 
 bool journalWarned = false;
 

@@ -22,6 +22,7 @@ std::string FatalMessage(std::uint8_t code) {
         // Record numbers are 16-bit: past 65,536 the moves, "G" and "Of n"
         // could no longer name every record, so such a file is not opened.
         case kTooManyUsers: return "Users.Bbs holds more than 65536 users: too many for this door";
+        case kIdleEditNotWritten: return "Idle caller ended: the edit of this user was not written";
         default: return "Fatal error " + std::to_string(code);
     }
 }

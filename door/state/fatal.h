@@ -11,6 +11,7 @@ enum FatalCode : std::uint8_t {
     kUsersBbsNotFound = 4,
     kConfigRaNotFound = 5,
     kTooManyUsers = 6,
+    kIdleEditNotWritten = 7,
 };
 
 // Prints the code's message and a line end on the local screen, sends

@@ -56,7 +56,7 @@ const std::string kQuit = "line \"q\"\n";
 
 const char kGone[] = "This user has left this place in Users.Bbs: nothing written. Same key goes on.";
 const char kLocked[] = "Users.Bbs is locked by another program: nothing done. Try again.";
-const char kTooLarge[] = "Users.Bbs would pass this node's file-size limit: nothing written, nothing done.";
+const char kTooLarge[] = "Users.Bbs would pass the file-size limit: nothing written, nothing done.";
 
 std::string Says(const char* message) { return std::string("expect row line 22 \"") + message + "\"\n"; }
 

@@ -1,0 +1,253 @@
+// The write-back where a live BBS meets the faults of today's systems: a
+// packer that renames a new Users.Bbs into place while the door waits for a
+// lock, a termination signal while it waits, a file-size limit that a
+// record straddles, a file that grows past the records the door can number,
+// and an idle end while a node holds the record. Each case ends with
+// Users.Bbs byte for byte as it must be and the journal saying what was
+// written, and what was not.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/bbs_node.h"
+#include "tests/e2e/door_session.h"
+
+namespace {
+
+using Fixtures::MakeUser;
+using namespace std::chrono_literals;
+
+const UserRecord kAnn = MakeUser({.name = "ANN", .location = "OSLO", .security = 10, .textFill = 0x5A});
+const UserRecord kBob = MakeUser({.name = "BOB", .location = "BERGEN", .security = 10, .textFill = 0xA5});
+const UserRecord kCarl = MakeUser({.name = "CARL", .location = "TROMSO", .security = 10});
+
+UserRecord With(UserRecord r, const std::function<void(UserRecord&)>& change) {
+    change(r);
+    return r;
+}
+UserRecord Edited(const UserRecord& r) {
+    return With(r, [](UserRecord& u) { u.Location.AssignPadded("EDITED"); });
+}
+
+std::string Keys(const std::string& keys) { return "line \"" + keys + "\"\nexpect line $prompt\n"; }
+std::string Says(const char* message) { return std::string("expect row line 22 \"") + message + "\"\n"; }
+const std::string kQuit = "line \"q\"\n";
+const std::string kEdit = Keys("lEDITED\\r");
+
+const char kGone[] = "This user has left this place in Users.Bbs: nothing written. Same key goes on.";
+const char kTooLarge[] = "Users.Bbs would pass the file-size limit: nothing written, nothing done.";
+const char kWaiting[] = "Users.Bbs is locked: the door writes this user before it ends.";
+
+// A node holding record n's lock until the case lets it go.
+int heldFd = -1;
+void Hold(const Fixtures::BbsFolder& b, std::int32_t n) {
+    heldFd = BbsNode::Open(b.UsersPath());
+    ASSERT_TRUE(BbsNode::Lock(heldFd, F_WRLCK, static_cast<off_t>(n) * 158, 158));
+}
+void LetGo() {
+    if (heldFd >= 0) close(heldFd);
+    heldFd = -1;
+}
+
+// A packer that writes the records it keeps into a new file and renames it
+// over Users.Bbs, while the door waits for the lock on the old file, which
+// the node lets go of only after the rename.
+std::thread packer;
+void PackByRenameThenLetGo(const Fixtures::BbsFolder& b, std::vector<UserRecord> kept) {
+    packer = std::thread([path = b.UsersPath(), kept] {
+        std::this_thread::sleep_for(400ms);
+        std::string bytes;
+        for (const UserRecord& r : kept) bytes += Fixtures::RecordBytes(r);
+        const std::string fresh = path + ".new";
+        Fixtures::WriteFileBytes(fresh, bytes);
+        if (rename(fresh.c_str(), path.c_str()) != 0) ADD_FAILURE() << "rename";
+        LetGo();
+    });
+}
+void JoinPacker() {
+    if (packer.joinable()) packer.join();
+}
+
+void SetFileSizeLimit(E2e::Session& s, rlim_t bytes) {
+    rlimit limit{bytes, RLIM_INFINITY};
+    ASSERT_EQ(prlimit(s.process.pid, RLIMIT_FSIZE, &limit, nullptr), 0);
+}
+
+struct Step {
+    std::function<void(const Fixtures::BbsFolder&, E2e::Session&)> node;   // may be empty
+    std::string script;
+};
+
+struct FaultCase {
+    const char* what;
+    std::vector<UserRecord> users;
+    std::vector<Step> steps;
+    std::vector<UserRecord> after;        // Users.Bbs at the end, record by record
+    std::vector<std::string> journal;     // what the journal's lines hold, in order
+    std::vector<std::string> notJournal;  // what no line of it may hold
+    std::vector<std::pair<std::string, std::string>> env{};
+};
+
+// The journal, empty when the door wrote none.
+std::string JournalText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+const char kAnnEdited[] = "user 0 \"ANN\": Location \"OSLO\" -> \"EDITED\"";
+
+void CheckJournal(const std::string& text, const FaultCase& c) {
+    std::size_t at = 0;
+    for (const std::string& want : c.journal) {
+        const std::size_t found = text.find(want, at);
+        EXPECT_NE(found, std::string::npos) << "no journal line holds " << want << " in:\n" << text;
+        if (found != std::string::npos) at = found + want.size();
+    }
+    for (const std::string& never : c.notJournal)
+        EXPECT_EQ(text.find(never), std::string::npos) << "the journal holds " << never << ":\n" << text;
+    EXPECT_TRUE(text.empty() || text.back() == '\n') << "the journal ends inside a line";
+}
+
+TEST(WriteFaults, EveryWriteWholeInTheFileThatIsUsersBbsNow) {
+    const FaultCase cases[] = {
+        {"a packer renames a new file over Users.Bbs while the write-back waits: the edit lands in the new file",
+         {kAnn, kBob, kCarl},
+         {{[](auto& b, auto&) { Hold(b, 0); }, kEdit},
+          {[](auto& b, auto&) { PackByRenameThenLetGo(b, {kAnn, kCarl}); },
+           "timeout 8000\n" + Keys(">") + "expect screen line 9 5 \"CARL \"\n" + kQuit}},
+         {Edited(kAnn), kCarl},
+         {kAnnEdited},
+         {}},
+
+        {"a pack renamed into place that moved the user: the same-user check decides on the new file",
+         {kAnn, kBob, kCarl},
+         {{[](auto& b, auto&) { Hold(b, 0); }, kEdit},
+          {[](auto& b, auto&) { PackByRenameThenLetGo(b, {kBob, kCarl}); },
+           "timeout 8000\n" + Keys(">") + Says(kGone) + Keys(">") + kQuit}},
+         {kBob, kCarl},
+         {},
+         {"EDITED"}},
+
+        {"a new user appended while a packer renames: the record lands at the end of the new file",
+         {kAnn, kBob, kCarl},
+         {{nullptr, Keys("@") + Keys("nNEWBIE12\\r")},
+          {[](auto& b, auto&) {
+               heldFd = BbsNode::Open(b.UsersPath());
+               ASSERT_TRUE(BbsNode::Lock(heldFd, F_WRLCK, 3 * 158, 0));
+               PackByRenameThenLetGo(b, {kAnn, kCarl});
+           },
+           "timeout 8000\n" + Keys(">") + kQuit}},
+         {kAnn, kCarl, With(NewUserTemplate(), [](UserRecord& r) { r.Name.AssignPadded("NEWBIE12"); })},
+         {"user 2 \"NEWBIE12\": new user"},
+         {}},
+
+        {"SIGTERM while the write-back waits for a lock: nothing written, exit 143",
+         {kAnn, kBob},
+         {{[](auto& b, auto&) { Hold(b, 0); }, kEdit + "line \">\"\nsleep 300\nsignal TERM\nexpect exit 143\n"}},
+         {kAnn, kBob},
+         {},
+         {"EDITED"}},
+
+        {"a record straddling the file-size limit is not torn: not begun, row 22 says so, written once lifted",
+         {kAnn, kBob, kCarl},
+         {{[](auto&, E2e::Session& s) { SetFileSizeLimit(s, 158 + 20); },
+           Keys(">") + Keys("nBOBBY\\r") + Keys(">") + Says(kTooLarge) + "expect screen line 9 5 \"BOBBY\"\n"},
+          {[](auto&, E2e::Session& s) { SetFileSizeLimit(s, RLIM_INFINITY); },
+           Keys(">") + "expect screen line 9 5 \"CARL \"\n" + kQuit}},
+         {kAnn, With(kBob, [](UserRecord& r) { r.Name.AssignPadded("BOBBY"); }), kCarl},
+         {"user 1 \"BOBBY\": Name \"BOB\" -> \"BOBBY\""},
+         {}},
+
+        {"an idle end while a node holds the record waits for it, then writes and ends with 0",
+         {kAnn, kBob},
+         {{[](auto& b, auto&) { Hold(b, 0); }, kEdit + "timeout 20000\n" + Says(kWaiting)},
+          {[](auto&, auto&) { LetGo(); }, "expect exit 0\n"}},
+         {Edited(kAnn), kBob},
+         {kAnnEdited},
+         {},
+         {{"KIVRA_IDLE_TIMEOUT", "2"}}},
+
+        {"a key while the idle end waits for the lock gives the caller his door back",
+         {kAnn, kBob},
+         {{[](auto& b, auto&) { Hold(b, 0); }, kEdit + "timeout 20000\n" + Says(kWaiting) + "line \"*\"\nexpect line $prompt\n"},
+          {[](auto&, auto&) { LetGo(); }, "expect running\n" + kQuit + "expect exit 0\n"}},
+         {Edited(kAnn), kBob},
+         {kAnnEdited},
+         {"code 7"},
+         {{"KIVRA_IDLE_TIMEOUT", "3"}}},
+
+        {"an idle end with the record still locked after 30 seconds: exit 7, the edit not written, journalled",
+         {kAnn, kBob},
+         {{[](auto& b, auto&) { Hold(b, 0); },
+           kEdit + "timeout 45000\n" + Says(kWaiting) +
+               "expect exit 7\nexpect local \"Idle caller ended: the edit of this user was not written: "
+               "Users.Bbs stayed locked for 30 seconds\"\n"}},
+         {kAnn, kBob},
+         {"ended, code 7: Idle caller ended: the edit of this user was not written"},
+         {"EDITED"},
+         {{"KIVRA_IDLE_TIMEOUT", "2"}}},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixtures::BbsFolder bbs({.users = c.users, .exitInfo = DoorE2e::RemoteCaller(100)});
+        const std::string journal = bbs.Path("kivra.journal");
+        E2e::DoorOptions options{.args = {"1"}, .env = {{"KIVRA_JOURNAL", journal}}};
+        for (const auto& e : c.env) options.env.push_back(e);
+        E2e::Session s;
+        ASSERT_TRUE(DoorE2e::StartRemote(s, bbs, options));
+        bool ok = E2e::RunScript(s, "expect line $prompt\n");
+        for (const Step& step : c.steps) {
+            if (!ok) break;
+            JoinPacker();
+            if (step.node) step.node(bbs, s);
+            ok = !testing::Test::HasFatalFailure() && E2e::RunScript(s, step.script);
+        }
+        JoinPacker();
+        LetGo();
+        if (!ok) continue;
+        if (!s.process.exited) E2e::RunScript(s, "expect exit 0\n");
+        std::string want;
+        for (const UserRecord& r : c.after) want += Fixtures::RecordBytes(r);
+        const std::string got = bbs.UsersBytes();
+        EXPECT_EQ(got.size(), want.size()) << "Users.Bbs holds " << got.size() << " bytes";
+        for (std::size_t k = 0; k * 158 < want.size(); ++k)
+            EXPECT_EQ(E2e::EscapeBytes(got.substr(k * 158, 158)), E2e::EscapeBytes(want.substr(k * 158, 158)))
+                << "record " << k;
+        CheckJournal(JournalText(journal), c);
+    }
+}
+
+// A file that grows past 65,536 records while the door runs: said once,
+// records past number 65,535 never shown or written, "@" refused with why,
+// and no count wraps to 0.
+TEST(WriteFaults, AFileGrownPastTheNumberedRecordsIsSeenAsItsFirst65536) {
+    std::vector<UserRecord> users(65534, MakeUser({.name = "MANY", .security = 10}));
+    users.front() = kAnn;
+    Fixtures::BbsFolder bbs({.users = users, .exitInfo = DoorE2e::RemoteCaller(100)});
+    E2e::Session s;
+    ASSERT_TRUE(DoorE2e::StartRemote(s, bbs));
+    ASSERT_TRUE(E2e::RunScript(s, "expect line $prompt\n"));
+    for (const UserRecord& r : {kBob, kCarl, kBob})
+        ASSERT_GE(BbsNode::Append(bbs.UsersPath(), r), 0);   // 65,537 records now
+    const std::string grown = bbs.UsersBytes();
+    E2e::RunScript(s, Keys("<") + Says("Users.Bbs has grown past 65536 users: the door sees the first 65536 only.") +
+                          "expect screen line 56 18 \"User 65535 Of 65535\"\n" + "expect screen line 9 5 \"CARL \"\n" +
+                          Keys(">") + "expect screen line 56 18 \"User     0 Of 65535\"\n" +
+                          "line \"g65535\\r\"\nexpect line $prompt\n" + "expect screen line 9 5 \"CARL \"\n" +
+                          Keys("@") + Says("Users.Bbs holds 65536 users, as many as the door can number: no user added.") +
+                          Keys(">") + kQuit + "expect exit 0\n");
+    EXPECT_TRUE(bbs.UsersBytes() == grown) << "Users.Bbs changed";
+    std::size_t said = 0;
+    for (std::size_t at = 0; (at = s.process.lineBytes.find("has grown past", at)) != std::string::npos; ++at) ++said;
+    EXPECT_EQ(said, 1u);
+}
+
+}  // namespace
