@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/config_layout.h"
+#include "platform/process_info.h"
 #include "scripts/tool_files.h"
 #include "tests/support/fixtures.h"
 
@@ -90,6 +91,13 @@ const char kInfo[] =
 
 const char kTool[] = "kivra-demo";
 
+const char kUsage[] =
+    "usage: kivra-demo FOLDER\n"
+    "       kivra-demo --help | --version\n"
+    "Writes a demo BBS into FOLDER, new or empty: Config.Ra, a Users.Bbs of a\n"
+    "dozen users, a macro file, an info file and a copy of the door beside\n"
+    "this program that names those two files. See kivra(1).\n";
+
 // The two files the demo's door names: each path must fit the settings.
 const char kInfoName[] = "knownus.bbs";
 const char kMacroName[] = "macros.bbs";
@@ -131,8 +139,10 @@ bool WriteDemo(const std::string& dir, std::string door) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    int answered = Platform::AnswerHelpOrVersion(argc, argv, kTool, kUsage);
+    if (answered >= 0) return answered;
     if (argc != 2 || argv[1][0] == '\0') {
-        std::fprintf(stderr, "usage: kivra-demo FOLDER\n");
+        Platform::WriteUsageError(kUsage);
         return 2;
     }
     std::string dir = ToolFiles::AbsolutePath(argv[1]);

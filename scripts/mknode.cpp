@@ -8,12 +8,20 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/process_info.h"
 #include "scripts/tool_files.h"
 #include "tests/support/fixtures.h"
 
 namespace {
 
 const char kTool[] = "kivra-node";
+
+const char kUsage[] =
+    "usage: kivra-node FOLDER LEVEL   (LEVEL: 0 to 65535)\n"
+    "       kivra-node --help | --version\n"
+    "Makes FOLDER a node folder with a remote caller of security LEVEL on line\n"
+    "(an ExitInfo.Bbs, never written over one already there), so that the\n"
+    "door can be tried with a caller without a BBS. See kivra(1).\n";
 
 // A security level is 0 to 65535, in decimal digits only.
 bool ReadLevel(const char* text, std::uint16_t& level) {
@@ -31,9 +39,11 @@ bool ReadLevel(const char* text, std::uint16_t& level) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    int answered = Platform::AnswerHelpOrVersion(argc, argv, kTool, kUsage);
+    if (answered >= 0) return answered;
     std::uint16_t level = 0;
     if (argc != 3 || argv[1][0] == '\0' || !ReadLevel(argv[2], level)) {
-        std::fprintf(stderr, "usage: kivra-node FOLDER LEVEL   (LEVEL: 0 to 65535)\n");
+        Platform::WriteUsageError(kUsage);
         return 2;
     }
     std::string dir = ToolFiles::AbsolutePath(argv[1]);
