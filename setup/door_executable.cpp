@@ -8,6 +8,7 @@
 
 #include "common/config_layout.h"
 #include "platform/files.h"
+#include "platform/files_writable.h"
 
 namespace Setup {
 
@@ -15,9 +16,13 @@ namespace {
 int doorFd = -1;
 }  // namespace
 
-bool OpenDoorExecutable() {
-    doorFd = Platform::OpenReadWrite(kDoorExecutableName);
-    return doorFd >= 0;
+bool OpenDoorExecutable(std::string& why) {
+    std::string reason;
+    doorFd = Platform::OpenWritableFile(kDoorExecutableName, reason);
+    if (doorFd >= 0) return true;
+    why = Platform::AbsolutePath(Platform::ResolveCaseInsensitive(kDoorExecutableName)) + ": " +
+          reason;
+    return false;
 }
 
 bool DoorExecutableHasBlock() {

@@ -4,15 +4,17 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace Setup {
 
 inline constexpr const char* kDoorExecutableName = "Kivra.exe";
 
-// False when the file is missing or cannot be written (no permission, or a
-// door running from it at this moment).
-bool OpenDoorExecutable();
+// False when the file is missing or cannot be written (no write permission,
+// for root too, or a door running from it at this moment); why is then the
+// file's absolute path, ": " and the system's error text.
+bool OpenDoorExecutable(std::string& why);
 
 // True when the open file holds the six length bytes of the configuration
 // block at their offsets, as every build of the door does. Any other file

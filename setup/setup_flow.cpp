@@ -81,8 +81,9 @@ void PathPrompt(int question) {
 int RunSetup() {
     Editor.EndedWithUp = false;
     ShowBanner();
-    if (!OpenDoorExecutable()) {
-        ConsoleWrite(kNotFound);
+    std::string why;
+    if (!OpenDoorExecutable(why)) {
+        ConsoleWrite(std::string(kNotFound) + ": " + why);
         ConsoleWrite(kLineEnd);
         return 0;
     }

@@ -207,19 +207,21 @@ TEST(SetupProgram, AHangUpKeepsTheAnswersGivenSoFar) {
 }
 
 // Without the door in its folder setup shows the banner for its five
-// seconds, then the message, and ends with 0. The console here is not
-// UTF-8, so the logo arrives as the PC's own box characters.
+// seconds, then the message with the path it tried and the reason, and
+// ends with 0. The console here is not UTF-8, so the logo arrives as the
+// PC's own box characters.
 TEST(SetupProgram, HaltsAfterTheBannerWithoutKivraExe) {
     SetupFolder f;
     E2e::Session s;
     auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(StartSetup(s, f, false));
+    ASSERT_TRUE(StartSetup(s, f, false, 160));
+    s.names["door"] = f.Door();
     E2e::RunScript(s, R"script(
         timeout 12000
         wait screen local 30 13 "Kivra"
         expect local "\xc9\xcd\xcd\xcd\xcd\xcd\xbb"
         local "1\r"
-        expect row local 19 "Kivra.Exe not found, setup halted."
+        expect row local 19 "Kivra.Exe not found, setup halted.: " $door ": No such file or directory"
         expect exit 0
         expect settings restored
     )script");

@@ -150,7 +150,8 @@ TEST_F(SetupRun, KeysTypedDuringTheBannerGoToTheFirstQuestion) {
 
 TEST_F(SetupRun, TheColourMenuShowsTheFourteenColoursAndAsksAtColumn22) {
     WriteWhole(Door(), StandInDoor());
-    ASSERT_TRUE(Setup::OpenDoorExecutable());
+    std::string why;
+    ASSERT_TRUE(Setup::OpenDoorExecutable(why)) << why;
     struct Menu {
         int field;
         const char* heading;
@@ -230,7 +231,8 @@ TEST_F(SetupRun, ThePathPromptsStartEmptyAndTakeTheWholeLine) {
 
 TEST_F(SetupRun, TheInfoPromptIsSpelledAsShipped) {
     WriteWhole(Door(), StandInDoor());
-    ASSERT_TRUE(Setup::OpenDoorExecutable());
+    std::string why;
+    ASSERT_TRUE(Setup::OpenDoorExecutable(why)) << why;
     SetupFake::Type("x{Up}");
     Setup::PathPrompt(0);
     EXPECT_EQ(SetupFake::Row(1), "What is the file with additional infomation? (ENTER for none)");
@@ -259,11 +261,16 @@ TEST_F(SetupRun, FindsTheDoorWhateverTheCaseOfItsName) {
 }
 
 // The ends where the door's executable cannot be written: the banner, the
-// message on the line under it, exit code 0, no question asked.
-void ExpectHalted(const fs::path& folder) {
+// message on the line under it with the file's path and the system's
+// reason, exit code 0, no question asked.
+void ExpectHalted(const fs::path& folder, const std::string& reason) {
     EXPECT_EQ(SetupFake::Sleeps(), std::vector<int>{5000});
     EXPECT_EQ(SetupFake::Row(13), std::string(29, ' ') + "Kivra");
-    EXPECT_EQ(SetupFake::Row(19), "Kivra.Exe not found, setup halted.");
+    // The message is longer than a row: it goes on on the next.
+    std::string shown = SetupFake::Text(1, 19, 80) + SetupFake::Text(1, 20, 80);
+    shown.erase(shown.find_last_not_of(' ') + 1);
+    EXPECT_EQ(shown, "Kivra.Exe not found, setup halted.: " + (folder / "Kivra.exe").string() +
+                         ": " + reason);
     EXPECT_EQ(SetupFake::KeysLeft(), 1) << "no question was asked";
     EXPECT_FALSE(fs::exists(folder / "kivra.exe") && fs::is_regular_file(folder / "kivra.exe"))
         << "setup created the file";
@@ -272,7 +279,7 @@ void ExpectHalted(const fs::path& folder) {
 TEST_F(SetupRun, HaltsWithoutKivraExe) {
     SetupFake::Type("1");
     EXPECT_EQ(Setup::RunSetup(), 0);
-    ExpectHalted(folder);
+    ExpectHalted(folder, "No such file or directory");
     EXPECT_FALSE(fs::exists(Door()));
 }
 
@@ -280,9 +287,33 @@ TEST_F(SetupRun, HaltsWhenKivraExeIsAFolder) {
     fs::create_directory(Door());
     SetupFake::Type("1");
     EXPECT_EQ(Setup::RunSetup(), 0);
-    ExpectHalted(folder);
+    ExpectHalted(folder, "Is a directory");
 }
 
+// A Kivra.exe without a write permission bit is refused whoever runs setup:
+// root, whose open would succeed, is told what any other user is told.
+TEST_F(SetupRun, HaltsWhenKivraExeIsReadOnlyForEveryone) {
+    const std::string original = StandInDoor();
+    for (fs::perms mode : {fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                           fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read |
+                               fs::perms::others_exec,
+                           fs::perms::none}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        SetupFake::Install();
+        WriteWhole(Door(), original);
+        fs::permissions(Door(), mode);
+        SetupFake::Type("1");
+        EXPECT_EQ(Setup::RunSetup(), 0);
+        ExpectHalted(folder, "Permission denied");
+        fs::permissions(Door(), fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_TRUE(ReadWhole(Door()) == original);
+        fs::remove(Door());
+    }
+}
+
+// An open the system refuses for other reasons (here an immutable file for
+// root) gives the system's own reason.
 TEST_F(SetupRun, HaltsWhenKivraExeCannotBeWritten) {
     const std::string original = StandInDoor();
     WriteWhole(Door(), original);
@@ -290,7 +321,7 @@ TEST_F(SetupRun, HaltsWhenKivraExeCannotBeWritten) {
     SetupFake::Type("1");
     EXPECT_EQ(Setup::RunSetup(), 0);
     Fixtures::MakeWritable(Door());
-    ExpectHalted(folder);
+    ExpectHalted(folder, geteuid() == 0 ? "Operation not permitted" : "Permission denied");
     EXPECT_TRUE(ReadWhole(Door()) == original);
 }
 
@@ -319,7 +350,7 @@ TEST_F(SetupRun, HaltsWhileTheDoorRuns) {
     waitpid(pid, nullptr, 0);
     ASSERT_TRUE(running) << "the stand-in door did not start";
     EXPECT_EQ(code, 0);
-    ExpectHalted(folder);
+    ExpectHalted(folder, "Text file busy");
     EXPECT_TRUE(ReadWhole(Door()) == original);
 }
 
