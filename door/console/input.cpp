@@ -119,7 +119,7 @@ std::uint8_t Upper(std::uint8_t c) {
 // or switch character sets; it takes its column as a blank instead.
 void EchoLocal(std::uint8_t c) {
     char key = static_cast<char>(c);
-    LocalText(ConsoleText(std::string_view(&key, 1)));
+    LocalText(ControlsAsBlanks(std::string_view(&key, 1)));
 }
 
 }  // namespace
@@ -197,7 +197,7 @@ void InputText(std::string& text, bool mask, std::uint8_t maximum, const CharSet
             ++p;
             char shown = mask ? '*' : static_cast<char>(key.code);
             RemoteSend(std::string_view(&shown, 1));
-            LocalText(ConsoleText(std::string_view(&shown, 1)));
+            LocalText(ControlsAsBlanks(std::string_view(&shown, 1)));
         } else if (key.code == 8 && p > 1) {
             if (p - 1 <= text.size()) text[p - 2] = ' ';
             --p;

@@ -79,7 +79,7 @@ void WriteAt(int column, int row, std::string_view text) {
     WriteBoth(text);
 }
 
-std::string ConsoleText(std::string_view text) {
+std::string ControlsAsBlanks(std::string_view text) {
     std::string shown(text);
     for (char& c : shown)
         if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
@@ -87,8 +87,7 @@ std::string ConsoleText(std::string_view text) {
 }
 
 void WriteFieldBoth(std::string_view colour, std::string_view text) {
-    LocalText(std::string(colour) + ConsoleText(text));
-    RemoteSend(std::string(colour) + std::string(text));
+    WriteBoth(std::string(colour) + ControlsAsBlanks(text));
 }
 
 void WriteFieldAt(int column, int row, std::string_view colour, std::string_view text) {

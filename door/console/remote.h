@@ -29,12 +29,12 @@ void PlaceCursor(int column, int row);  // both sides, unless LocalMode
 void WriteBoth(std::string_view text);  // at the cursor, both sides
 void WriteAt(int column, int row, std::string_view text);
 void ClearBothScreens();
-// A record's text, or text typed over one, on both screens: the caller gets
-// the bytes as stored, the console shows a control byte among them as a
-// blank. A damaged Users.Bbs can then never send escape sequences, line
-// ends or mode changes to the sysop's terminal, whose state outlives the
-// door. colour goes in front, on both sides.
-std::string ConsoleText(std::string_view text);
+// A record's text, or text typed over one, on both screens, a control byte
+// among it (below 32, and 127) shown as a blank on both. A damaged or
+// hostile Users.Bbs can then never send escape sequences, line ends or mode
+// changes to either terminal, whose state outlives the door; the file and
+// the report keep the bytes as stored. colour goes in front, on both sides.
+std::string ControlsAsBlanks(std::string_view text);
 void WriteFieldBoth(std::string_view colour, std::string_view text);
 void WriteFieldAt(int column, int row, std::string_view colour, std::string_view text);
 // Row 22: cleared with ESC [K and a line end, then a message written there.

@@ -8,8 +8,8 @@
 //     sequence, line end or control byte of the record reaches it;
 //   - every value lands in its slot, as the form's value table says, and
 //     no cell outside the slots differs from the empty form;
-//   - the caller gets the very same text, but for the record's control
-//     bytes, which he gets as stored and the console as blanks;
+//   - the caller gets the very same text, the record's control bytes as
+//     blanks too, and his screen shows what the console's does;
 //   - in private mode the password slot shows the seven squares whatever
 //     the password is; in LocalMode nothing goes to the line.
 // Input: 158 bytes of record, then a mode byte (bit 0 private, bit 1
@@ -39,7 +39,7 @@ struct ExpectedSlot {
 std::string Padded(std::string_view text, std::size_t width) {
     std::string s(text.substr(0, width));
     s.resize(width, ' ');
-    return ConsoleText(s);
+    return ControlsAsBlanks(s);
 }
 
 std::string Switch(std::uint8_t value, std::uint8_t bit) { return (value & bit) ? " ON" : "OFF"; }
@@ -74,7 +74,7 @@ std::vector<ExpectedSlot> Expected(const UserRecord& u) {
         v.push_back({24, 12 + bit, 3, Switch(u.Attribute, static_cast<std::uint8_t>(1 << bit))});
     // The last call as stored: the placeholder keeps what a shorter text
     // does not cover.
-    std::string time = ConsoleText(u.LastTime.View()), date = ConsoleText(u.LastDate.View());
+    std::string time = ControlsAsBlanks(u.LastTime.View()), date = ControlsAsBlanks(u.LastDate.View());
     v.push_back({37, 18, static_cast<int>(time.size()), time});
     v.push_back({46, 18, static_cast<int>(date.size()), date});
     // A number is never cut: one wider than its slot takes the columns to
@@ -154,28 +154,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Fail("LocalMode sent to the line");
         return 0;
     }
-    // The caller's bytes: the console's, but for the cursor sequences' final
-    // and the record's control bytes.
+    // The caller's bytes: the console's, but for the cursor sequences' final.
     if (valuesRemote.size() != valuesLocal.size()) Fail("the sides got texts of different length");
-    bool controls = false;
     for (std::size_t i = 0; i < valuesLocal.size(); ++i) {
         unsigned char l = valuesLocal[i], r = valuesRemote[i];
         if (l == r) continue;
         if (l == 'H' && r == 'f') continue;
-        if (l == ' ' && (r < 32 || r == 127)) {
-            controls = true;
-            continue;
-        }
         Fail("the caller's text differs at byte", std::to_string(i));
     }
     FuzzScreen::Feed(remote, valuesRemote);
-    if (!controls) {
-        if (!remote.fault.empty()) Fail("caller:", remote.fault);
-        for (int r = 0; r < FuzzScreen::kRows; ++r)
-            for (int c = 0; c < FuzzScreen::kColumns; ++c)
-                if (remote.cells[r][c] != local.cells[r][c])
-                    Fail("the two screens differ at column",
-                         std::to_string(c + 1) + ", row " + std::to_string(r + 1));
-    }
+    if (!remote.fault.empty()) Fail("caller:", remote.fault);
+    for (int r = 0; r < FuzzScreen::kRows; ++r)
+        for (int c = 0; c < FuzzScreen::kColumns; ++c)
+            if (remote.cells[r][c] != local.cells[r][c])
+                Fail("the two screens differ at column",
+                     std::to_string(c + 1) + ", row " + std::to_string(r + 1));
     return 0;
 }

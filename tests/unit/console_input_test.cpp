@@ -146,12 +146,12 @@ TEST_F(ConsoleInput, InputTextEchoes) {
 }
 
 // The Right arrow shows the character it passes: a control byte of a
-// damaged record goes to the caller as stored, to the console as a blank.
-TEST_F(ConsoleInput, RightArrowShowsARecordsControlByteAsABlankOnTheConsole) {
+// damaged record goes to both sides as a blank.
+TEST_F(ConsoleInput, RightArrowShowsARecordsControlByteAsABlank) {
     Fake::TypeLine("\x1b[C\x1b[C\r");
     std::string text = "\x1b" "cd";
     InputText(text, false, 3, kTextChars);
-    EXPECT_EQ(Fake::LineOutput(), "\x1b" "c");
+    EXPECT_EQ(Fake::LineOutput(), " c");
     EXPECT_EQ(Fake::LocalOutput(), " c");
 }
 

@@ -61,12 +61,11 @@ TEST_F(Privacy, AShortPasswordBlanksOutALongerOne) {
     EXPECT_EQ(Fake::LineOutput(), PasswordSlot("XYZ" + std::string(12, ' ')));
 }
 
-// A damaged password's control bytes go to the caller as stored and show
-// as blanks on the console.
-TEST_F(Privacy, APasswordsControlBytesShowAsBlanksOnTheConsole) {
+// A damaged password's control bytes show as blanks on both sides.
+TEST_F(Privacy, APasswordsControlBytesShowAsBlanks) {
     Door.CurrentUser = MakeUser({.password = "A\x1b[2JB\r"});
     TogglePrivateMode();
-    EXPECT_EQ(Fake::LineOutput(), PasswordSlot("A\x1b[2JB\r" + std::string(8, ' ')));
+    EXPECT_EQ(Fake::LineOutput(), PasswordSlot("A [2JB " + std::string(8, ' ')));
     EXPECT_EQ(Fake::LocalOutput(), "\x1b[7;13H" + kValue + "A [2JB " + std::string(8, ' '));
 }
 

@@ -134,15 +134,16 @@ TEST_F(FormValues, LocalScreenGetsTheSameTexts) {
 }
 
 // A damaged record whose texts hold control bytes: escape sequences, line
-// ends, a bell. The caller gets the bytes as stored; the console shows each
-// as a blank in its column, so nothing reaches the sysop's terminal that
-// could move its cursor, clear it or switch its modes.
-TEST_F(FormValues, ControlBytesOfARecordShowAsBlanksOnTheConsole) {
+// ends, a bell. Both sides show each as a blank in its column, so nothing
+// reaches either terminal that could move its cursor, clear it, retitle it
+// or switch its modes; the record keeps its bytes.
+TEST_F(FormValues, ControlBytesOfARecordShowAsBlanksOnBothSides) {
     Door.PrivateMode = false;
     Door.CurrentUser = MakeUser({.name = "A\x1b" "c\x1b[?1049hB",
                                  .location = "\r\nX\x7f",
                                  .password = "\x1b]0;T\x07",
                                  .lastDate = "\x1b[2J"});
+    const UserRecord before = Door.CurrentUser;
     ShowUserValues();
     const std::string& local = Fake::LocalOutput();
     EXPECT_NE(local.find("\x1b[5;9H" + kValue + "A c [?1049hB" + std::string(23, ' ')),
@@ -150,12 +151,16 @@ TEST_F(FormValues, ControlBytesOfARecordShowAsBlanksOnTheConsole) {
     EXPECT_NE(local.find("\x1b[6;13H  X " + std::string(21, ' ')), std::string::npos);
     EXPECT_NE(local.find("\x1b[7;13H ]0;T " + std::string(9, ' ')), std::string::npos);
     EXPECT_NE(local.find("\x1b[18;46H [2J"), std::string::npos);
-    for (const char* bad : {"\x1b" "c", "\x1b[?", "\x1b]", "\x07", "\r", "\n", "\x7f", "\x1b[2J"})
-        EXPECT_EQ(local.find(bad), std::string::npos) << static_cast<int>(bad[1]);
     const std::string& line = Fake::LineOutput();
-    EXPECT_NE(line.find(Goto(9, 5) + kValue + "A\x1b" "c\x1b[?1049hB"), std::string::npos);
-    EXPECT_NE(line.find(Goto(13, 6) + "\r\nX\x7f"), std::string::npos);
-    EXPECT_NE(line.find(Goto(46, 18) + "\x1b[2J"), std::string::npos);
+    EXPECT_NE(line.find(Goto(9, 5) + kValue + "A c [?1049hB" + std::string(23, ' ')),
+              std::string::npos);
+    EXPECT_NE(line.find(Goto(13, 6) + "  X " + std::string(21, ' ')), std::string::npos);
+    EXPECT_NE(line.find(Goto(13, 7) + " ]0;T " + std::string(9, ' ')), std::string::npos);
+    EXPECT_NE(line.find(Goto(46, 18) + " [2J"), std::string::npos);
+    for (const std::string* side : {&local, &line})
+        for (const char* bad : {"\x1b" "c", "\x1b[?", "\x1b]", "\x07", "\r", "\n", "\x7f", "\x1b[2J"})
+            EXPECT_EQ(side->find(bad), std::string::npos) << static_cast<int>(bad[1]);
+    EXPECT_EQ(Fixtures::RecordBytes(Door.CurrentUser), Fixtures::RecordBytes(before));
 }
 
 // Where the writing stops when a key is waiting from the start: after the
