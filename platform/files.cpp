@@ -101,9 +101,8 @@ std::string ResolveCaseInsensitive(const std::string& path) {
 }
 
 int OpenReadWrite(const std::string& path) {
-    const std::string real = ResolveCaseInsensitive(path);
     CountCall(CallKind::PathLookup);
-    int fd = open(real.c_str(), O_RDWR | O_CLOEXEC);
+    int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
     // A directory never opens for writing, but be explicit: it is no file.
     if (fd >= 0 && IsDirectory(fd)) {
         close(fd);

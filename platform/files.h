@@ -32,7 +32,9 @@ int IoErrorNumber(IoOp op, int osError);
 std::string ResolveCaseInsensitive(const std::string& path);
 
 // Opens that the caller tests: -1 when the file cannot be opened.
-int OpenReadWrite(const std::string& path);  // O_RDWR, like DOS open mode 2
+// O_RDWR, like DOS open mode 2, under the name as given: a host file's
+// letter case is the caller's to search for (ResolveCaseInsensitive).
+int OpenReadWrite(const std::string& path);
 int OpenReadOnly(const std::string& path);
 // A file with no write permission for anyone: what the DOS read-only
 // attribute is here. Root opens such a file for writing all the same, so

@@ -15,7 +15,7 @@ std::uint16_t Le16At(const unsigned char* p) {
 // shorter than one record is a read past the end (run-time error 100).
 bool ReadFirstRecord(const std::string& path, unsigned char* record, std::size_t size,
                      bool readOnlyIsMissing) {
-    int fd = Platform::OpenReadWrite(path);
+    int fd = Platform::OpenReadWrite(Platform::ResolveCaseInsensitive(path));
     if (fd < 0) return false;
     if (readOnlyIsMissing && Platform::HasNoWritePermission(fd)) {
         Platform::CloseFile(fd, path);

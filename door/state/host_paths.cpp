@@ -12,7 +12,22 @@ std::string ConfigRaPath() {
 
 std::string UsersBbsPath() { return Door.SystemPath + "Users.Bbs"; }
 
-std::string UserFilePath() { return Platform::ResolveCaseInsensitive(UsersBbsPath()); }
+namespace {
+
+std::string keptFor, keptName;
+
+}  // namespace
+
+std::string UserFilePath() {
+    const std::string named = UsersBbsPath();
+    if (keptName.empty() || keptFor != named) {
+        keptName = Platform::ResolveCaseInsensitive(named);
+        keptFor = named;
+    }
+    return keptName;
+}
+
+void ForgetUserFilePath() { keptName.clear(); }
 
 std::string ConfigPathToFileName(const std::string& field) {
     std::string name = field.substr(0, 79);

@@ -13,8 +13,11 @@ std::string ConfigRaPath();
 std::string UsersBbsPath();
 
 // Users.Bbs: SystemPath with "Users.Bbs" appended, found whatever the case
-// of its letters on disk.
+// of its letters on disk. The name found is kept while it works: each search
+// costs look-ups, and on a share each look-up is a round trip to the server.
 std::string UserFilePath();
+// The kept name failed to open: the next UserFilePath searches again.
+void ForgetUserFilePath();
 
 // A path field as a file name: the first 79 characters, trailing blanks
 // removed; empty when the field names no file.

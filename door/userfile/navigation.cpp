@@ -37,8 +37,9 @@ void StepToPermitted(UserRecord& record, std::int32_t& n, int step) {
         if (++tested >= records) FatalError(kUsersBbsNotFound);
         n += step;
     }
-    if (ownScan) EndUserScan();
+    // Counted by the scan, as the file was at its last read: no other open.
     CountUsers();
+    if (ownScan) EndUserScan();
 }
 
 bool IsUntouchedNewUser(const UserRecord& record) {

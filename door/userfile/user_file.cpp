@@ -38,14 +38,30 @@ bool TakeTooManyUsersNews() {
 
 bool TooManyUsersSeen() { return tooManySeen; }
 
+int OpenUserFile(std::string& path) {
+    path = UserFilePath();
+    int fd = Platform::OpenReadWrite(path);
+    if (fd >= 0) return fd;
+    ForgetUserFilePath();
+    const std::string again = UserFilePath();
+    if (again == path) return -1;
+    path = again;
+    return Platform::OpenReadWrite(path);
+}
+
+int OpenUserFileChecked(std::string& path) {
+    const int fd = OpenUserFile(path);
+    return fd >= 0 ? fd : Platform::OpenReadWriteChecked(path);
+}
+
 bool ReadUser(UserRecord& record, std::int32_t& n) {
     if (UserScanActive()) {
         UserScanRead(record, n);
         KeepAsRead(record, n);
         return true;
     }
-    std::string path = UserFilePath();
-    int fd = Platform::OpenReadWrite(path);
+    std::string path;
+    const int fd = OpenUserFile(path);
     if (fd < 0) return false;
     std::int32_t size = RecordsIn(fd, path);
     if (n >= size) n = 0;
@@ -61,8 +77,8 @@ bool ReadUser(UserRecord& record, std::int32_t& n) {
 
 std::int32_t UserFileRecords() {
     if (UserScanActive()) return UserScanRecords();
-    std::string path = UserFilePath();
-    int fd = Platform::OpenReadWriteChecked(path);
+    std::string path;
+    const int fd = OpenUserFileChecked(path);
     std::int32_t size = RecordsIn(fd, path);
     Platform::CloseFile(fd, path);
     return size;

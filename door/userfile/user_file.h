@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "door/record/user_record.h"
 #include "door/state/host_paths.h"
@@ -24,6 +25,14 @@ std::int32_t NumberedRecords(std::uint64_t size);
 // is given once, for the message line.
 bool TooManyUsersSeen();
 bool TakeTooManyUsersNews();
+
+// Opens Users.Bbs for reading and writing, under the name kept from the
+// last search for its letter case or, when that fails, under the name a new
+// search finds; path is set to the name opened. -1 when it cannot be opened.
+// Every operation on the file opens it through here, once per step.
+int OpenUserFile(std::string& path);
+// The same; a failure is an I/O error.
+int OpenUserFileChecked(std::string& path);
 
 // Reads record n; n past the end wraps to 0, below 0 to the last record (and
 // the caller's n is changed). The record read is kept as the base of its

@@ -58,8 +58,8 @@ bool InBlock(std::int32_t n) {
 
 void BeginUserScan() {
     EndUserScan();
-    std::string path = UserFilePath();
-    int fd = Platform::OpenReadWrite(path);
+    std::string path;
+    const int fd = OpenUserFile(path);
     if (fd < 0) return;
     scan.active = true;
     scan.fd = fd;

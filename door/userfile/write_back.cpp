@@ -35,10 +35,15 @@ struct Step {
     bool locked = false;
 };
 
-enum class Taken { Held, Busy, Replaced };
+enum class Taken { Held, Busy };
 
-// Locks the range and checks that the descriptor is still Users.Bbs. From
-// Held on the termination signals are held too, until EndStep.
+void LetGo(Step& step) {
+    if (step.locked) Platform::UnlockRange(step.fd, step.offset, step.length);
+    step.locked = false;
+}
+
+// Locks the range. From Held on the termination signals are held too,
+// until EndStep, or StillTheFile finds another file in place.
 Taken TakeRange(Step& step, std::uint64_t offset, std::uint64_t length) {
     step.offset = offset;
     step.length = length;
@@ -48,16 +53,18 @@ Taken TakeRange(Step& step, std::uint64_t offset, std::uint64_t length) {
         case Platform::LockOutcome::Unsupported: step.locked = false; break;
     }
     Platform::HoldEndSignals();
-    if (Platform::IsFileAtPath(step.fd, step.path)) return Taken::Held;
-    if (step.locked) Platform::UnlockRange(step.fd, offset, length);
-    step.locked = false;
-    Platform::ReleaseEndSignals();
-    return Taken::Replaced;
+    return Taken::Held;
 }
 
-void LetGo(Step& step) {
-    if (step.locked) Platform::UnlockRange(step.fd, step.offset, step.length);
-    step.locked = false;
+// Before a step writes, under its lock: is the descriptor still the file at
+// the path? A step that writes nothing needs no answer, and on a share each
+// look-up is a round trip. When another file was renamed into place, the
+// lock is let go and the step starts again on the new file.
+bool StillTheFile(Step& step) {
+    if (Platform::IsFileAtPath(step.fd, step.path)) return true;
+    LetGo(step);
+    Platform::ReleaseEndSignals();
+    return false;
 }
 
 // The range let go, the file closed, the journal line written: then, and
@@ -96,9 +103,9 @@ bool Append(const UserRecord& record, std::int32_t& n, Step& step, WriteBackResu
             Platform::FileSize(step.fd, step.path) / kUserRecordSize * kUserRecordSize;
         switch (TakeRange(step, start, 0)) {
             case Taken::Busy: result.outcome = WriteBackOutcome::Locked; return true;
-            case Taken::Replaced: return false;
             case Taken::Held: break;
         }
+        if (!StillTheFile(step)) return false;
         const std::uint64_t size = Platform::FileSize(step.fd, step.path);
         const std::uint64_t at = size / kUserRecordSize * kUserRecordSize;
         if (step.locked && at < start) {
@@ -142,10 +149,10 @@ bool WriteInPlace(const UserRecord& record, std::int32_t n, Step& step, WriteBac
     const std::uint64_t at = UserRecordOffset(n);
     switch (TakeRange(step, at, kUserRecordSize)) {
         case Taken::Busy: result.outcome = WriteBackOutcome::Locked; return true;
-        case Taken::Replaced: return false;
         case Taken::Held: break;
     }
     if (at + kUserRecordSize > Platform::FileSize(step.fd, step.path)) {
+        if (!StillTheFile(step)) return false;
         result.outcome = WriteBackOutcome::Gone;
         EndStep(step, result);
         return true;
@@ -153,11 +160,13 @@ bool WriteInPlace(const UserRecord& record, std::int32_t n, Step& step, WriteBac
     Platform::ReadExactAt(step.fd, &result.before, sizeof result.before, at, step.path);
     const KeptUser& kept = Kept();
     if (!SameUser(result.before, kept.asRead)) {
+        if (!StillTheFile(step)) return false;
         result.outcome = WriteBackOutcome::Gone;
         EndStep(step, result);
         return true;
     }
     MergeChanges(record, kept, result);
+    if (!result.changed.empty() && !StillTheFile(step)) return false;
     const Span span = ChangedSpan(result.changed);
     if (!result.changed.empty() && WouldCrossSizeLimit(at + span.to)) {
         result.changed.clear();
@@ -210,8 +219,7 @@ WriteBackResult WriteUser(const UserRecord& record, std::int32_t& n) {
             return result;
         }
         Step step;
-        step.path = UserFilePath();
-        step.fd = Platform::OpenReadWrite(step.path);
+        step.fd = OpenUserFile(step.path);
         if (step.fd < 0) {
             result.outcome = WriteBackOutcome::NotFound;
             return result;

@@ -7,6 +7,7 @@
 #include "door/control/move_commands.h"
 #include "door/userfile/navigation.h"
 #include "door/userfile/user_file.h"
+#include "platform/files_calls.h"
 #include "tests/unit/form_test_support.h"
 
 namespace {
@@ -273,6 +274,44 @@ TEST_F(Navigation, AMissingUsersBbsDuringAMoveEndsWithCodeFour) {
             NextUserCommand();
         },
         ::testing::ExitedWithCode(4), "");
+}
+
+}  // namespace
+
+namespace {
+
+// On a share every path look-up is a round trip to the server: a move
+// looks Users.Bbs up at most twice when it writes nothing (the write-back's
+// open, the read's), three times when it writes (and the check that the
+// descriptor is still the file at the path), the letter case searched once.
+TEST_F(Navigation, AMoveLooksUsersBbsUpTwiceOrThreeTimesWhenItWrites) {
+    BbsFolder cased({.writeUsers = false});
+    Fixtures::WriteUsersBbs(cased.Path("USERS.BBS"), Users());
+    Use(cased);
+    std::int32_t n = 1;
+    ReadUser(U(), n);
+    N() = 1;
+    struct Move {
+        const char* what;
+        void (*edit)();
+        void (*move)();
+        std::uint64_t most;
+    } moves[] = {
+        {"> with nothing to write", [] {}, NextUserCommand, 2},
+        {"< with nothing to write", [] {}, PreviousUserCommand, 2},
+        {"> after an edit", [] { Door.CurrentUser.Credit.Set(77); }, NextUserCommand, 3},
+        {"Home after an edit", [] { Door.CurrentUser.Credit.Set(78); }, FirstUserCommand, 3},
+        {"End with nothing to write", [] {}, LastUserCommand, 2},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.what);
+        m.edit();
+        const std::uint64_t before = Platform::CallsCounted(Platform::CallKind::PathLookup);
+        m.move();
+        EXPECT_LE(Platform::CallsCounted(Platform::CallKind::PathLookup) - before, m.most);
+    }
+    EXPECT_EQ(Fixtures::ReadUsersBbs(cased.Path("USERS.BBS"))[1].Credit.Get(), 77);
+    EXPECT_EQ(Fixtures::ReadUsersBbs(cased.Path("USERS.BBS"))[3].Credit.Get(), 78);
 }
 
 }  // namespace

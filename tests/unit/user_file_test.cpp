@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "door/state/door_state.h"
+#include "door/state/host_paths.h"
 #include "door/userfile/kept_user.h"
 #include "door/userfile/user_file.h"
 #include "door/userfile/write_back.h"
@@ -116,10 +118,19 @@ TEST_F(UserFile, FoundWhateverTheLetterCase) {
     std::int32_t n = 0;
     ASSERT_TRUE(ReadUser(r, n));
     EXPECT_EQ(r.Name.View(), "UPPER");
-    // The exact spelling wins when both exist.
+    // The name found is kept while it opens: a search per open would cost a
+    // round trip per look-up on a share.
     Fixtures::WriteUsersBbs(bbs.Path("Users.Bbs"), {Busy("EXACT", 1)});
     ASSERT_TRUE(ReadUser(r, n));
+    EXPECT_EQ(r.Name.View(), "UPPER");
+    // Searched again, the exact spelling wins when both exist.
+    ForgetUserFilePath();
+    ASSERT_TRUE(ReadUser(r, n));
     EXPECT_EQ(r.Name.View(), "EXACT");
+    // A kept name that no longer opens is searched for again at once.
+    ASSERT_EQ(unlink(bbs.Path("Users.Bbs").c_str()), 0);
+    ASSERT_TRUE(ReadUser(r, n));
+    EXPECT_EQ(r.Name.View(), "UPPER");
 }
 
 TEST_F(UserFile, AFileThatCannotBeOpenedForWritingIsNotFound) {
