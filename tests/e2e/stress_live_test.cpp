@@ -1,21 +1,44 @@
-// Several doors and a BBS node on one Users.Bbs at once, for a while: each
+// Several doors and BBS nodes on one Users.Bbs at once, for a while: each
 // door adds users and edits users that other doors edit too (each door its
-// own field), the node logs users off (a call counted under the record's
-// lock) and appends users of its own. At the end nothing may be lost, torn
-// or doubled: every user added once, at the end of the file, byte for byte
-// as added; every call the node counted still counted; every door's last
-// edit of each user still there; the file whole records.
+// own field of the users of its group of six doors), the node writers log
+// users off (a call counted under the record's lock) and append users of
+// their own. At the end nothing may be lost, torn or doubled: every user
+// added once, at the end of the file, byte for byte as added; every call a
+// node counted still counted; every door's last edit of each user still
+// there and no other byte of a shared user changed; the file whole records.
 //
-//   KIVRA_STRESS_DOORS=4 KIVRA_STRESS_SECONDS=60 build/tests/kivra_e2e_tests --gtest_filter='LiveBbsStress.*'
-// runs longer; the figures are printed.
+// Settings (environment):
+//   KIVRA_STRESS_DOORS, KIVRA_STRESS_NODES, KIVRA_STRESS_SECONDS
+//       doors, node writers and seconds (3, 1 and 4 in the suite);
+//   KIVRA_STRESS_FOLDER
+//       where the BBS folder is made (the temporary folder if unset), e.g.
+//       a mount of a shared file system;
+//   KIVRA_STRESS_SECOND_VIEW
+//       the same folder as a second mount shows it: doors and node writers
+//       then take turns between the two views, as nodes on two machines do.
+//       Each view's doors get a node folder whose Config.Ra names the BBS
+//       folder through their view.
+//   KIVRA_STRESS_SCALE=1 build/tests/kivra_e2e_tests --gtest_filter='LiveBbsStress.*'
+//       the size of a large multi-node system: 32 doors, 4 node writers,
+//       60 s (each of the three settings above still overrides).
+// The figures are printed, and the verdict as one line ("LiveBbsStress:
+// verdict: ..."), which scripts/test-cluster reads. Where the lock probe is
+// built (not under the sanitizers), each door's write locks are timed from
+// its first try to the lock, and the wait is printed as p50/p99/max.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
+#include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,14 +55,31 @@ long EnvNumber(const char* name, long fallback) {
     return v && *v ? std::strtol(v, nullptr, 0) : fallback;
 }
 
-constexpr int kShared = 6;   // the users every door and the node work on
+std::string EnvText(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
 
-// The field each door edits, by its key and offset: door k edits field k.
+// The fields the doors of a group edit, by key and offset: the k-th door of
+// a group edits field k of the group's users.
 struct DoorField {
     char key;
     std::size_t offset;
 };
 const DoorField kDoorFields[] = {{'C', 124}, {'U', 136}, {'D', 138}, {'O', 126}, {'I', 140}, {'J', 142}};
+constexpr int kGroupDoors = sizeof kDoorFields / sizeof kDoorFields[0];
+constexpr int kGroupUsers = 6;   // the users each group of doors works on
+
+// Users are added while the file holds fewer records than this: the door's
+// record numbers are 16 bits wide, and a file of more than 65,536 records is
+// outside what it keeps (it refuses one at start-up), so the doors and nodes
+// in flight at the cap must not carry the file past 65,536.
+constexpr std::uint64_t kMostRecords = 65000;
+
+bool RoomToAdd(const std::string& usersPath) {
+    struct stat st {};
+    return stat(usersPath.c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_size) / 158 < kMostRecords;
+}
 
 std::string Padded(std::string s, std::size_t width) {
     s.resize(width, ' ');
@@ -52,6 +92,12 @@ UserRecord Added(const std::string& name) {
     return r;
 }
 
+void PutWord(UserRecord& r, std::size_t offset, std::uint16_t value) {
+    auto* b = reinterpret_cast<std::uint8_t*>(&r) + offset;
+    b[0] = static_cast<std::uint8_t>(value & 0xFF);
+    b[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
 std::uint16_t WordAt(const UserRecord& r, std::size_t offset) {
     const auto* b = reinterpret_cast<const std::uint8_t*>(&r) + offset;
     return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
@@ -59,129 +105,292 @@ std::uint16_t WordAt(const UserRecord& r, std::size_t offset) {
 
 struct DoorRun {
     int index = 0;
+    int group = 0;
     E2e::Session session;
+    std::string usersPath;                      // Users.Bbs through the door's view
+    std::string waitsPath;                      // the lock probe's file (empty: no probe)
     std::vector<std::string> added;             // the users this door added
     std::map<int, std::uint16_t> lastValue;     // shared user -> the door's last value
     long writes = 0;
     bool ok = true;
 };
 
+struct NodeRun {
+    int index = 0;
+    std::string usersPath;       // Users.Bbs through the node's view
+    std::vector<int> calls;      // shared user -> calls counted
+    std::vector<UserRecord> added;
+    long writes = 0;
+};
+
 // One door's work until the deadline: a new user written by the move after
-// it, then an edit of a shared user written back by the move after it.
+// it (while the file has room), then an edit of a shared user of its group
+// written back by the move after it.
 void DriveDoor(DoorRun& d, Clock::time_point until) {
     std::mt19937 rng(static_cast<unsigned>(d.index * 7919 + 1));
-    const DoorField field = kDoorFields[d.index];
+    const DoorField field = kDoorFields[d.index % kGroupDoors];
     for (int i = 0; Clock::now() < until && d.ok; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "D%d U%04d", d.index, i);
-        const int shared = static_cast<int>(rng() % kShared);
+        const int shared = d.group * kGroupUsers + static_cast<int>(rng() % kGroupUsers);
         const auto value = static_cast<std::uint16_t>(1 + rng() % 60000);
+        const bool add = RoomToAdd(d.usersPath);
         d.session.names["add"] = std::string("@n") + name + "\r>";
         d.session.names["edit"] = "g" + Padded(std::to_string(shared), 5) + std::string(1, field.key) +
                                   Padded(std::to_string(value), 5) + ">";
         // Three commands each, three prompts each.
-        d.ok = E2e::RunScript(d.session, "line $add\n"
-                                              "expect line $prompt\nexpect line $prompt\nexpect line $prompt\n"
-                                              "line $edit\n"
-                                              "expect line $prompt\nexpect line $prompt\nexpect line $prompt\n");
+        const char* addScript = "line $add\nexpect line $prompt\nexpect line $prompt\nexpect line $prompt\n";
+        d.ok = (!add || E2e::RunScript(d.session, addScript)) &&
+               E2e::RunScript(d.session, "line $edit\n"
+                                         "expect line $prompt\nexpect line $prompt\nexpect line $prompt\n");
         if (!d.ok) break;
-        d.added.push_back(name);
+        if (add) d.added.push_back(name);
         d.lastValue[shared] = value;
-        d.writes += 2;
+        d.writes += add ? 2 : 1;
     }
     if (d.ok) d.ok = E2e::RunScript(d.session, "line \"q\"\nexpect exit 0\n");
 }
 
-TEST(LiveBbsStress, DoorsAndANodeOnOneFileLoseNothingTearNothingDoubleNothing) {
-    const int doors = static_cast<int>(std::min<long>(EnvNumber("KIVRA_STRESS_DOORS", 3), 6));
-    const long seconds = EnvNumber("KIVRA_STRESS_SECONDS", 4);
-    std::vector<UserRecord> users;
-    for (int k = 0; k < kShared; ++k)
-        users.push_back(Fixtures::MakeUser({.name = "SHARED " + std::to_string(k), .security = 10}));
-    Fixtures::BbsFolder bbs({.users = users, .exitInfo = DoorE2e::RemoteCaller()});
+// A node until the doors are done: mostly log-offs of shared users, now and
+// then a new user of its own.
+void DriveNode(NodeRun& n, const std::atomic<bool>& doorsDone) {
+    std::mt19937 rng(static_cast<unsigned>(12345 + n.index));
+    const int shared = static_cast<int>(n.calls.size());
+    for (int i = 0; !doorsDone; ++i) {
+        if (i % 10 == 9 && RoomToAdd(n.usersPath)) {
+            UserRecord r = Fixtures::MakeUser({.name = "NODE" + std::to_string(n.index) + " U" + std::to_string(i),
+                                               .location = "NODE", .security = 5, .textFill = 0x4E});
+            if (BbsNode::Append(n.usersPath, r) >= 0) n.added.push_back(r);
+        } else {
+            const int k = static_cast<int>(rng() % static_cast<unsigned>(shared));
+            if (BbsNode::Update(n.usersPath, k, [](UserRecord& r) {
+                    r.TimesCalled.Set(static_cast<std::uint16_t>(r.TimesCalled.Get() + 1));
+                }))
+                ++n.calls[static_cast<std::size_t>(k)];
+        }
+        ++n.writes;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
 
+UserRecord SharedUser(int k) { return Fixtures::MakeUser({.name = "SHARED " + std::to_string(k), .security = 10}); }
+
+// The lock probe's lines of every door: "got US TRIES" or "gave-up US".
+struct LockWaits {
+    std::vector<double> gotMs;
+    long waited = 0;   // locks had only after another program let go
+    long gaveUp = 0;
+};
+
+LockWaits ReadLockWaits(const std::vector<std::unique_ptr<DoorRun>>& runs) {
+    LockWaits w;
+    for (const auto& r : runs) {
+        std::ifstream in(r->waitsPath);
+        std::string what;
+        long long us = 0;
+        long tries = 0;
+        while (in >> what >> us) {
+            if (what == "got") {
+                in >> tries;
+                w.gotMs.push_back(static_cast<double>(us) / 1000.0);
+                if (tries > 1) ++w.waited;
+            } else {
+                ++w.gaveUp;
+            }
+        }
+    }
+    std::sort(w.gotMs.begin(), w.gotMs.end());
+    return w;
+}
+
+double Percentile(const std::vector<double>& sorted, double p) {
+    if (sorted.empty()) return 0;
+    const auto rank = static_cast<std::size_t>(p / 100.0 * static_cast<double>(sorted.size()) + 0.999999);
+    return sorted[std::min(sorted.size(), std::max<std::size_t>(rank, 1)) - 1];
+}
+
+// What went wrong, counted, and the first few cases of each kind told.
+struct Verdict {
+    long lostUsers = 0, doubledUsers = 0, tornRecords = 0, unknownRecords = 0;
+    long lostCalls = 0, extraCalls = 0, lostEdits = 0, otherBytes = 0;
+    std::map<std::string, std::vector<std::string>> examples;
+    void Tell(const std::string& kind, const std::string& what) {
+        auto& list = examples[kind];
+        if (list.size() < 5) list.push_back(what);
+    }
+};
+
+TEST(LiveBbsStress, DoorsAndNodesOnOneFileLoseNothingTearNothingDoubleNothing) {
+    const bool scale = EnvNumber("KIVRA_STRESS_SCALE", 0) != 0;
+    const int doors = static_cast<int>(EnvNumber("KIVRA_STRESS_DOORS", scale ? 32 : 3));
+    const int nodes = static_cast<int>(std::max<long>(EnvNumber("KIVRA_STRESS_NODES", scale ? 4 : 1), 1));
+    const long seconds = EnvNumber("KIVRA_STRESS_SECONDS", scale ? 60 : 4);
+    const std::string secondView = EnvText("KIVRA_STRESS_SECOND_VIEW");
+    ASSERT_GT(doors, 0);
+
+    const int groups = (doors + kGroupDoors - 1) / kGroupDoors;
+    const int shared = groups * kGroupUsers;
+    std::vector<UserRecord> users;
+    for (int k = 0; k < shared; ++k) users.push_back(SharedUser(k));
+    Fixtures::BbsFolder bbs(
+        {.users = users, .exitInfo = DoorE2e::RemoteCaller(), .parent = EnvText("KIVRA_STRESS_FOLDER")});
+
+    // The second view: the BBS folder's own name under the second mount,
+    // and a node folder whose Config.Ra names it.
+    std::string secondDir;
+    std::unique_ptr<Fixtures::BbsFolder> secondNode;
+    if (!secondView.empty()) {
+        secondDir = secondView + "/" + bbs.Dir().substr(bbs.Dir().rfind('/') + 1);
+        ASSERT_TRUE(Fixtures::FileExists(secondDir + "/Users.Bbs")) << secondDir << " does not show the BBS folder";
+        secondNode = std::make_unique<Fixtures::BbsFolder>(Fixtures::BbsSpec{
+            .writeUsers = false, .systemPath = secondDir + "/", .exitInfo = DoorE2e::RemoteCaller()});
+    }
+    auto onSecondView = [&](int index) { return secondNode && index % 2 == 1; };
+
+    const std::string probe = KIVRA_LOCK_PROBE;
+    Fixtures::TempFolder waits;   // the probe's files, always on a local folder
     std::vector<std::unique_ptr<DoorRun>> runs;
     for (int k = 0; k < doors; ++k) {
         runs.push_back(std::make_unique<DoorRun>());
-        runs.back()->index = k;
-        runs.back()->session.timeoutMs = 15000;
-        ASSERT_TRUE(DoorE2e::StartRemote(runs.back()->session, bbs));
-        ASSERT_TRUE(E2e::RunScript(runs.back()->session, "expect line $prompt\n"));
+        DoorRun& run = *runs.back();
+        run.index = k;
+        run.group = k / kGroupDoors;
+        run.session.timeoutMs = 15000;
+        run.usersPath = onSecondView(k) ? secondDir + "/Users.Bbs" : bbs.UsersPath();
+        E2e::DoorOptions options{.args = {"1"}};
+        if (!probe.empty()) {
+            run.waitsPath = waits.Path("door" + std::to_string(k));
+            options.env = {{"LD_PRELOAD", probe}, {"KIVRA_LOCK_WAITS", run.waitsPath}};
+        }
+        ASSERT_TRUE(DoorE2e::StartRemote(run.session, onSecondView(k) ? *secondNode : bbs, options));
+        ASSERT_TRUE(E2e::RunScript(run.session, "expect line $prompt\n"));
+    }
+    std::vector<std::unique_ptr<NodeRun>> nodeRuns;
+    for (int k = 0; k < nodes; ++k) {
+        nodeRuns.push_back(std::make_unique<NodeRun>());
+        nodeRuns.back()->index = k;
+        nodeRuns.back()->usersPath = onSecondView(k) ? secondDir + "/Users.Bbs" : bbs.UsersPath();
+        nodeRuns.back()->calls.assign(static_cast<std::size_t>(shared), 0);
     }
 
     const auto start = Clock::now();
     const auto until = start + std::chrono::seconds(seconds);
     std::atomic<bool> doorsDone{false};
-    std::vector<int> calls(kShared, 0);
-    std::vector<UserRecord> nodeAdded;
-    long nodeWrites = 0;
-    std::thread node([&] {
-        std::mt19937 rng(12345);
-        for (int i = 0; !doorsDone; ++i) {
-            if (i % 10 == 9) {
-                UserRecord r = Fixtures::MakeUser({.name = "NODE U" + std::to_string(i), .location = "NODE",
-                                                   .security = 5, .textFill = 0x4E});
-                if (BbsNode::Append(bbs.UsersPath(), r) >= 0) nodeAdded.push_back(r);
-            } else {
-                const int k = static_cast<int>(rng() % kShared);
-                if (BbsNode::Update(bbs.UsersPath(), k, [](UserRecord& r) {
-                        r.TimesCalled.Set(static_cast<std::uint16_t>(r.TimesCalled.Get() + 1));
-                    }))
-                    ++calls[static_cast<std::size_t>(k)];
-            }
-            ++nodeWrites;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    });
+    std::vector<std::thread> nodeThreads;
+    for (auto& n : nodeRuns) nodeThreads.emplace_back(DriveNode, std::ref(*n), std::cref(doorsDone));
     std::vector<std::thread> drivers;
     for (auto& r : runs) drivers.emplace_back(DriveDoor, std::ref(*r), until);
     for (std::thread& t : drivers) t.join();
     doorsDone = true;
-    node.join();
+    for (std::thread& t : nodeThreads) t.join();
     const double took = std::chrono::duration<double>(Clock::now() - start).count();
 
-    long doorWrites = 0;
+    long doorWrites = 0, nodeWrites = 0;
+    int stopped = 0;
     for (auto& r : runs) {
-        EXPECT_TRUE(r->ok) << "door " << r->index << " stopped";
+        if (!r->ok) ++stopped;
         doorWrites += r->writes;
     }
+    for (auto& n : nodeRuns) nodeWrites += n->writes;
     const std::string bytes = bbs.UsersBytes();
-    ASSERT_EQ(bytes.size() % 158, 0u) << "a partial record at the end";
     const std::vector<UserRecord> after = bbs.Users();
+    Verdict v;
 
     // Every user added exactly once, byte for byte as added.
     std::map<std::string, std::string> expected;
     for (auto& r : runs)
         for (const std::string& name : r->added) expected[Padded(name, 35)] = Fixtures::RecordBytes(Added(name));
-    for (const UserRecord& r : nodeAdded) expected[Padded(r.Name.Str(), 35)] = Fixtures::RecordBytes(r);
+    for (auto& n : nodeRuns)
+        for (const UserRecord& r : n->added) expected[Padded(r.Name.Str(), 35)] = Fixtures::RecordBytes(r);
     std::map<std::string, int> seen;
-    for (std::size_t k = kShared; k < after.size(); ++k) {
+    for (std::size_t k = static_cast<std::size_t>(shared); k < after.size(); ++k) {
         const std::string name = Padded(after[k].Name.Str(), 35);
-        ++seen[name];
         const auto it = expected.find(name);
         if (it == expected.end()) {
-            ADD_FAILURE() << "record " << k << " holds an unknown user \"" << after[k].Name.Str() << "\"";
+            ++v.unknownRecords;
+            v.Tell("unknown", "record " + std::to_string(k) + " holds an unknown user \"" + after[k].Name.Str() + "\"");
             continue;
         }
-        EXPECT_EQ(E2e::EscapeBytes(Fixtures::RecordBytes(after[k])), E2e::EscapeBytes(it->second)) << "record " << k;
-    }
-    for (const auto& [name, record] : expected) EXPECT_EQ(seen[name], 1) << "user \"" << name << "\"";
-    EXPECT_EQ(after.size(), kShared + expected.size());
-
-    // The shared users: each call the node counted, each door's last edit.
-    for (int k = 0; k < kShared; ++k) {
-        const UserRecord& r = after[static_cast<std::size_t>(k)];
-        EXPECT_EQ(r.Name.Str(), "SHARED " + std::to_string(k));
-        EXPECT_EQ(r.TimesCalled.Get(), calls[static_cast<std::size_t>(k)]) << "shared user " << k << ": calls";
-        for (auto& d : runs) {
-            const auto it = d->lastValue.find(k);
-            EXPECT_EQ(WordAt(r, kDoorFields[d->index].offset), it == d->lastValue.end() ? 0 : it->second)
-                << "shared user " << k << ": the field of door " << d->index;
+        ++seen[name];
+        if (Fixtures::RecordBytes(after[k]) != it->second) {
+            ++v.tornRecords;
+            v.Tell("torn", "record " + std::to_string(k) + " (\"" + after[k].Name.Str() + "\") is not as added: " +
+                               E2e::EscapeBytes(Fixtures::RecordBytes(after[k])));
         }
     }
-    std::printf("LiveBbsStress: %d doors and a node, %.1f s: %ld door write-backs, %ld node writes, "
+    for (const auto& [name, record] : expected) {
+        if (seen[name] == 0) {
+            ++v.lostUsers;
+            v.Tell("lost", "user \"" + name + "\" is not in the file");
+        } else if (seen[name] > 1) {
+            ++v.doubledUsers;
+            v.Tell("doubled", "user \"" + name + "\" is there " + std::to_string(seen[name]) + " times");
+        }
+    }
+
+    // The shared users: each call the nodes counted, each door's last edit,
+    // every other byte as made.
+    long callsCounted = 0, editsMade = 0;
+    for (int k = 0; k < shared && static_cast<std::size_t>(k) < after.size(); ++k) {
+        const UserRecord& r = after[static_cast<std::size_t>(k)];
+        UserRecord want = SharedUser(k);
+        int calls = 0;
+        for (auto& n : nodeRuns) calls += n->calls[static_cast<std::size_t>(k)];
+        callsCounted += calls;
+        want.TimesCalled.Set(r.TimesCalled.Get());
+        if (r.TimesCalled.Get() < calls) {
+            v.lostCalls += calls - r.TimesCalled.Get();
+            v.Tell("calls", "shared user " + std::to_string(k) + ": " + std::to_string(r.TimesCalled.Get()) + " calls of " +
+                                std::to_string(calls));
+        } else if (r.TimesCalled.Get() > calls) {
+            v.extraCalls += r.TimesCalled.Get() - calls;
+        }
+        for (auto& d : runs) {
+            if (d->group != k / kGroupUsers) continue;
+            const std::size_t offset = kDoorFields[d->index % kGroupDoors].offset;
+            const auto it = d->lastValue.find(k);
+            const std::uint16_t last = it == d->lastValue.end() ? 0 : it->second;
+            if (it != d->lastValue.end()) ++editsMade;
+            PutWord(want, offset, WordAt(r, offset));
+            if (WordAt(r, offset) != last) {
+                ++v.lostEdits;
+                v.Tell("edits", "shared user " + std::to_string(k) + ": door " + std::to_string(d->index) + "'s field is " +
+                                    std::to_string(WordAt(r, offset)) + ", its last edit " + std::to_string(last));
+            }
+        }
+        if (Fixtures::RecordBytes(r) != Fixtures::RecordBytes(want)) {
+            ++v.otherBytes;
+            v.Tell("other bytes", "shared user " + std::to_string(k) + ": " + E2e::EscapeBytes(Fixtures::RecordBytes(r)));
+        }
+    }
+    const bool viewsAgree = secondDir.empty() || Fixtures::ReadFileBytes(secondDir + "/Users.Bbs") == bytes;
+
+    std::printf("LiveBbsStress: %d doors and %d node writer%s%s, %.1f s: %ld door write-backs, %ld node writes, "
                 "%zu records at the end\n",
-                doors, took, doorWrites, nodeWrites, after.size());
+                doors, nodes, nodes == 1 ? "" : "s", secondDir.empty() ? "" : " on two views", took, doorWrites,
+                nodeWrites, after.size());
+    std::printf("LiveBbsStress: verdict: %ld of %zu users lost, %ld doubled, %ld torn, %ld unknown records, "
+                "%ld of %ld node calls lost (%ld extra), %ld of %ld last edits lost, %ld shared users with other "
+                "bytes changed, %zu bytes of a partial record, %d doors stopped%s\n",
+                v.lostUsers, expected.size(), v.doubledUsers, v.tornRecords, v.unknownRecords, v.lostCalls,
+                callsCounted, v.extraCalls, v.lostEdits, editsMade, v.otherBytes, bytes.size() % 158, stopped,
+                viewsAgree ? "" : ", the two views differ");
+    if (!probe.empty()) {
+        const LockWaits w = ReadLockWaits(runs);
+        std::printf("LiveBbsStress: write-back lock wait over %zu locks: p50 %.3f ms, p99 %.3f ms, max %.3f ms; "
+                    "%ld had only after another program let go, %ld given up\n",
+                    w.gotMs.size(), Percentile(w.gotMs, 50), Percentile(w.gotMs, 99), Percentile(w.gotMs, 100),
+                    w.waited, w.gaveUp);
+    }
+    for (const auto& [kind, list] : v.examples)
+        for (const std::string& what : list) ADD_FAILURE() << kind << ": " << what;
+    EXPECT_EQ(stopped, 0) << "doors stopped before the end";
+    EXPECT_EQ(bytes.size() % 158, 0u) << "a partial record at the end";
+    EXPECT_EQ(v.lostUsers + v.doubledUsers + v.tornRecords + v.unknownRecords, 0) << "added users";
+    EXPECT_EQ(v.lostCalls + v.extraCalls, 0) << "the nodes' calls";
+    EXPECT_EQ(v.lostEdits + v.otherBytes, 0) << "the shared users";
+    EXPECT_EQ(after.size(), static_cast<std::size_t>(shared) + expected.size());
+    EXPECT_TRUE(viewsAgree) << "Users.Bbs through " << secondDir << " differs from " << bbs.UsersPath();
 }
 
 }  // namespace

@@ -209,8 +209,9 @@ void WriteExitInfo(const std::string& path, const ExitInfoFields& fields) {
     WriteFileBytes(path, ExitInfoBytes(fields));
 }
 
-TempFolder::TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kivra-test-XXXXXX").string();
+TempFolder::TempFolder(const std::string& parent) {
+    const std::filesystem::path in = parent.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(parent);
+    std::string pattern = (in / "kivra-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) Die("mkdtemp failed");
     dir = pattern;
 }
@@ -227,7 +228,7 @@ std::string TempFolder::Path(std::string_view name) const {
     return dir + "/" + std::string(name);
 }
 
-BbsFolder::BbsFolder(const BbsSpec& spec) {
+BbsFolder::BbsFolder(const BbsSpec& spec) : folder(spec.parent) {
     if (spec.writeConfig)
         WriteConfigRa(Path("Config.Ra"),
                       {.systemPath = spec.systemPath ? *spec.systemPath : Dir() + "/",

@@ -100,10 +100,11 @@ std::string ExitInfoBytes(const ExitInfoFields& fields);
 void WriteExitInfo(const std::string& path, const ExitInfoFields& fields);
 
 // A fresh temporary folder, removed with everything in it when the value
-// goes. Path(name) names a file inside it.
+// goes. Path(name) names a file inside it. It is made in parent, or in the
+// system's temporary folder when parent is empty.
 struct TempFolder {
     std::string dir{};
-    TempFolder();
+    explicit TempFolder(const std::string& parent = {});
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
@@ -123,6 +124,7 @@ struct BbsSpec {
     std::optional<std::string> systemPath{};
     std::uint8_t configFiller = 0;
     std::optional<ExitInfoFields> exitInfo{};
+    std::string parent{};   // the folder it is made in (empty: the temporary folder)
 };
 
 //   Fixtures::BbsFolder bbs({.users = {MakeUser({.name = "JOHN SMITH"})}});
