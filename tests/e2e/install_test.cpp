@@ -213,16 +213,17 @@ TEST(InstalledFolder, StripLeavesTheDoorAsBuilt) {
     }
 }
 
-// A door rewritten in place keeps its time stamp the same as the build's, so
-// the install takes it as up to date and leaves it: the check of the
-// installed copy must still catch it.
-TEST(InstalledFolder, ADoorRewrittenAfterTheBuildFailsTheInstall) {
+// A door rewritten in place (here outside its block) keeps its time stamp
+// the same as the build's, so an install that copies only what changed
+// would take it as up to date and leave it: the install must put a fresh
+// copy of the build's in its place all the same.
+TEST(InstalledFolder, ADoorRewrittenInPlaceIsReplacedByTheBuildsOwn) {
     Fixtures::TempFolder t;
     ASSERT_EQ(Install(t.Path("kivra")).status, 0);
     std::string door = t.Path("kivra/Kivra.exe");
     std::string bytes = ReadFileBytes(door);
-    ASSERT_GT(bytes.size(), ConfigLayout::kFileOffset + ConfigLayout::kSize);
-    bytes[ConfigLayout::BoldDigitOffset(1)] = '1';
+    ASSERT_GT(bytes.size(), ConfigLayout::kFileOffset + ConfigLayout::kSize + 100);
+    bytes[ConfigLayout::kFileOffset + ConfigLayout::kSize + 50] ^= 0x55;
     Fixtures::WriteFileBytes(door, bytes);
     struct stat built {};
     ASSERT_EQ(stat(KIVRA_EXE, &built), 0);
@@ -230,10 +231,91 @@ TEST(InstalledFolder, ADoorRewrittenAfterTheBuildFailsTheInstall) {
     ASSERT_EQ(utimensat(AT_FDCWD, door.c_str(), times, 0), 0);
 
     CommandResult r = Install(t.Path("kivra"));
-    EXPECT_NE(r.status, 0) << "the install accepted a rewritten door:\n" << r.output;
-    EXPECT_NE(r.output.find(door + ": configuration block differs at file offset 10181"),
-              std::string::npos)
-        << r.output;
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(SameBytes(door, KIVRA_EXE)) << "the rewritten door was left in place";
+}
+
+// --- Settings across an install ---------------------------------------------
+
+std::string BlockOf(const std::string& door) {
+    std::string bytes = ReadFileBytes(door);
+    return bytes.size() < ConfigLayout::kFileOffset + ConfigLayout::kSize
+               ? ""
+               : bytes.substr(ConfigLayout::kFileOffset, ConfigLayout::kSize);
+}
+
+std::string Put(std::string bytes, std::size_t offset, const std::string& what) {
+    return bytes.replace(offset, what.size(), what);
+}
+
+// A block as setup leaves it after a run: bold white, green, bold magenta
+// and blue, an info file named, no macro file.
+std::string PatchedBlock() {
+    std::string block(ConfigLayout::kShippedBlock, ConfigLayout::kSize);
+    block = Put(block, 1, "\x1b[0;1;37m");
+    block = Put(block, 11, "\x1b[0;0;32m");
+    block = Put(block, 21, "\x1b[0;1;35m");
+    block = Put(block, 31, "\x1b[0;0;34m");
+    std::string info = "/srv/ra/known users.txt";
+    info.resize(ConfigLayout::kPathWritten, ' ');
+    block = Put(block, 41, info);
+    block = Put(block, 133, std::string(ConfigLayout::kPathWritten, ' '));
+    return block;
+}
+
+// The settings live inside Kivra.exe: an install over a door carries its
+// block into the new one when it is a valid block, and says so; any other
+// file's bytes never reach the new door, which then has the shipped
+// settings, and the install says that too. Either way every other byte is
+// the build's.
+TEST(InstalledFolder, AnInstallKeepsTheSettingsOfTheDoorItReplaces) {
+    const std::string built = ReadFileBytes(KIVRA_EXE);
+    const std::size_t at = ConfigLayout::kFileOffset;
+    const std::string patched = Put(built, at, PatchedBlock());
+    struct Case {
+        const char* what;
+        std::string old;   // the file the install replaces; empty for none
+        bool kept;
+    };
+    const Case cases[] = {
+        {"patched by setup", patched, true},
+        {"as shipped", built, true},
+        {"no door there yet", "", false},
+        {"a length byte damaged", Put(patched, at + 40, "\x5a"), false},
+        {"a colour that is no colour digit", Put(patched, at + 8, "9"), false},
+        {"a colour not bold or normal", Put(patched, at + 15, "2"), false},
+        {"a colour field not a colour sequence", Put(patched, at + 21, "\x1b[1;0;35m"), false},
+        {"a path with a control character", Put(patched, at + 60, "\t"), false},
+        {"a path with a byte above 126", Put(patched, at + 200, "\x82"), false},
+        {"too short to hold a block", patched.substr(0, at + 100), false},
+        {"a shell script", "#!/bin/sh\nexit 0\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixtures::TempFolder t;
+        const std::string dir = t.Path("kivra"), door = dir + "/Kivra.exe";
+        if (!c.old.empty()) {
+            fs::create_directory(dir);
+            Fixtures::WriteFileBytes(door, c.old);
+        }
+        CommandResult r = Install(dir);
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string expected = c.kept ? Put(built, at, c.old.substr(at, ConfigLayout::kSize))
+                                            : built;
+        EXPECT_TRUE(ReadFileBytes(door) == expected)
+            << "block after the install: " << E2e::EscapeBytes(BlockOf(door));
+        const bool saidKept =
+            r.output.find("Keeping the settings of the door it replaces: " + door) !=
+                std::string::npos &&
+            r.output.find("Wrote the settings kept into the new door: " + door) != std::string::npos;
+        const bool saidNotKept =
+            r.output.find("Not keeping the settings of " + door +
+                          ": it holds no valid configuration block; the new door has the "
+                          "shipped settings") != std::string::npos;
+        EXPECT_EQ(saidKept, c.kept) << r.output;
+        EXPECT_EQ(saidNotKept, !c.kept && !c.old.empty()) << r.output;
+        EXPECT_TRUE(Executable(door));
+    }
 }
 
 // --- The wrapper scripts, run as a BBS runs them, on the installed door ----
@@ -477,13 +559,6 @@ TEST(Wrappers, SerialScriptPassesThePortAndKeepsTheNamedLine) {
 
 // --- setup in the folder ---------------------------------------------------
 
-std::string BlockOf(const std::string& door) {
-    std::string bytes = ReadFileBytes(door);
-    return bytes.size() < ConfigLayout::kFileOffset + ConfigLayout::kSize
-               ? ""
-               : bytes.substr(ConfigLayout::kFileOffset, ConfigLayout::kSize);
-}
-
 // setup is run from the folder as the sysop runs it, and the door started
 // there afterwards (through its link, as a BBS may name it) sends the
 // colours chosen: the frame, the command keys, the labels, the value slots
@@ -658,6 +733,10 @@ TEST(SystemInstall, KivraSetupPatchesTheInstalledDoor) {
     EXPECT_EQ(block.substr(41, 16), "/srv/ra/info.txt");
     EXPECT_EQ(BlockOf(decoy), std::string(ConfigLayout::kShippedBlock, ConfigLayout::kSize))
         << "kivra-setup patched the Kivra.exe of the folder it was started in";
+
+    // An upgrade, as the same install again: the answers stay.
+    ASSERT_NO_FATAL_FAILURE(InstallTo(door));
+    EXPECT_EQ(BlockOf(door.Door("Kivra.exe")), block) << "the install lost setup's answers";
 }
 
 // --- The manual -------------------------------------------------------------
