@@ -139,6 +139,18 @@ int OpenReadWriteChecked(const std::string& path) {
     return fd;
 }
 
+int OpenReadOnlyChecked(const std::string& path) {
+    std::string real = ResolveCaseInsensitive(path);
+    CountCall(CallKind::PathLookup);
+    int fd = open(real.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) FailOs(IoOp::Open, real, errno);
+    if (IsDirectory(fd)) {
+        close(fd);
+        FailOs(IoOp::Open, real, EISDIR);
+    }
+    return fd;
+}
+
 std::size_t ReadSome(int fd, void* buffer, std::size_t count, const std::string& path) {
     for (;;) {
         CountCall(CallKind::Descriptor);

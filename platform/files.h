@@ -43,6 +43,8 @@ bool HasNoWritePermission(int fd);
 
 // Checked operations: any failure ends the program (RuntimeIoError).
 int OpenReadWriteChecked(const std::string& path);
+// Both search for the letter case of the name first.
+int OpenReadOnlyChecked(const std::string& path);
 void ReadExact(int fd, void* buffer, std::size_t count, const std::string& path);
 // Reads up to count bytes; gives how many were read (0 at the end).
 std::size_t ReadSome(int fd, void* buffer, std::size_t count, const std::string& path);

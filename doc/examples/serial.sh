@@ -11,6 +11,9 @@ export RA="${RA:-/srv/ra}"           # the folder of Config.Ra
 # The caller's terminal: cp437 for BBS terminals (SyncTERM, NetRunner);
 # utf-8 for terminals of today; auto asks the terminal at the start.
 export KIVRA_CALLER_CHARSET="${KIVRA_CALLER_CHARSET:-cp437}"
+# A door that only shows and never writes Users.Bbs (a co-sysop's look
+# through the users); the file may then be one the door cannot write:
+# export KIVRA_VIEW_ONLY=1
 cd "${1:?usage: serial.sh NODE_FOLDER PORT}"
 # No ExitInfo.Bbs (in any letter case): the BBS wrote no caller for this
 # node, and the door would run for the console alone. Say so instead.

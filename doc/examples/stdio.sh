@@ -10,6 +10,9 @@ export RA="${RA:-/srv/ra}"           # the folder of Config.Ra
 # The caller's terminal: auto asks it at the start; utf-8 for terminals of
 # today (telnet in a terminal window); cp437 for BBS terminals only.
 export KIVRA_CALLER_CHARSET="${KIVRA_CALLER_CHARSET:-auto}"
+# A door that only shows and never writes Users.Bbs (a co-sysop's look
+# through the users); the file may then be one the door cannot write:
+# export KIVRA_VIEW_ONLY=1
 cd "${1:?usage: stdio.sh NODE_FOLDER}"
 # No ExitInfo.Bbs (in any letter case): the BBS wrote no caller for this
 # node, and the door would run for the console alone. Say so instead.

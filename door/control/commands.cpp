@@ -6,6 +6,7 @@
 #include "door/console/remote.h"
 #include "door/control/idle_end.h"
 #include "door/control/move_commands.h"
+#include "door/control/view_only.h"
 #include "door/control/write_back_report.h"
 #include "door/extras/macro.h"
 #include "door/extras/privacy.h"
@@ -25,40 +26,45 @@ using Operation = void (*)();
 struct Command {
     std::uint8_t key;
     Operation run;
+    // A command that may change the record on the form: refused here, in
+    // one place, when the door runs view only.
+    bool changesRecord = false;
 };
+
+constexpr bool kChangesRecord = true;
 
 // Keys not in the table do nothing beyond their echo.
 const Command kCommands[] = {
     // Field editors: the table of editing keys says which field and where.
-    {'N', [] { EditUserField('N'); }},
-    {'L', [] { EditUserField('L'); }},
-    {'P', [] { EditUserField('P'); }},
-    {'B', [] { EditUserField('B'); }},
-    {'H', [] { EditUserField('H'); }},
-    {'Z', [] { EditUserField('Z'); }},
-    {'S', [] { EditUserField('S'); }},
-    {'U', [] { EditUserField('U'); }},
-    {'D', [] { EditUserField('D'); }},
-    {'T', [] { EditUserField('T'); }},
-    {'C', [] { EditUserField('C'); }},
-    {'A', [] { EditUserField('A'); }},
-    {'I', [] { EditUserField('I'); }},
-    {'J', [] { EditUserField('J'); }},
-    {'E', [] { EditUserField('E'); }},
-    {'O', [] { EditUserField('O'); }},
-    {'V', [] { EditUserField('V'); }},
+    {'N', [] { EditUserField('N'); }, kChangesRecord},
+    {'L', [] { EditUserField('L'); }, kChangesRecord},
+    {'P', [] { EditUserField('P'); }, kChangesRecord},
+    {'B', [] { EditUserField('B'); }, kChangesRecord},
+    {'H', [] { EditUserField('H'); }, kChangesRecord},
+    {'Z', [] { EditUserField('Z'); }, kChangesRecord},
+    {'S', [] { EditUserField('S'); }, kChangesRecord},
+    {'U', [] { EditUserField('U'); }, kChangesRecord},
+    {'D', [] { EditUserField('D'); }, kChangesRecord},
+    {'T', [] { EditUserField('T'); }, kChangesRecord},
+    {'C', [] { EditUserField('C'); }, kChangesRecord},
+    {'A', [] { EditUserField('A'); }, kChangesRecord},
+    {'I', [] { EditUserField('I'); }, kChangesRecord},
+    {'J', [] { EditUserField('J'); }, kChangesRecord},
+    {'E', [] { EditUserField('E'); }, kChangesRecord},
+    {'O', [] { EditUserField('O'); }, kChangesRecord},
+    {'V', [] { EditUserField('V'); }, kChangesRecord},
 
     // Switches and flag sets.
-    {'0', [] { ToggleSwitch(1); }},
-    {'1', [] { ToggleSwitch(2); }},
-    {'2', [] { ToggleSwitch(4); }},
-    {'3', [] { ToggleSwitch(8); }},
-    {'4', [] { ToggleSwitch(16); }},
-    {'5', [] { ToggleSwitch(32); }},
-    {'6', [] { ToggleSwitch(64); }},
-    {'7', [] { ToggleSwitch(128); }},
-    {'8', [] { ToggleSwitch2(1); }},
-    {'F', EditFlags},
+    {'0', [] { ToggleSwitch(1); }, kChangesRecord},
+    {'1', [] { ToggleSwitch(2); }, kChangesRecord},
+    {'2', [] { ToggleSwitch(4); }, kChangesRecord},
+    {'3', [] { ToggleSwitch(8); }, kChangesRecord},
+    {'4', [] { ToggleSwitch(16); }, kChangesRecord},
+    {'5', [] { ToggleSwitch(32); }, kChangesRecord},
+    {'6', [] { ToggleSwitch(64); }, kChangesRecord},
+    {'7', [] { ToggleSwitch(128); }, kChangesRecord},
+    {'8', [] { ToggleSwitch2(1); }, kChangesRecord},
+    {'F', EditFlags, kChangesRecord},
 
     // Moves between users.
     {'>', NextUserCommand},
@@ -68,7 +74,7 @@ const Command kCommands[] = {
     {kKeyHome, FirstUserCommand},
     {kKeyEnd, LastUserCommand},
     {'G', GotoUserNumberCommand},
-    {'@', NewUserCommand},
+    {'@', NewUserCommand, kChangesRecord},
 
     // Search and report, each after the record on the form is written back.
     {'$',
@@ -85,7 +91,7 @@ const Command kCommands[] = {
      }},
 
     // Macros, the info file and the password's privacy.
-    {'M', ApplyMacro},
+    {'M', ApplyMacro, kChangesRecord},
     {'X', ShowUserInfo},
     {'?', TogglePrivateMode},
 
@@ -104,7 +110,10 @@ void DispatchCommand(std::uint8_t key) {
     ++Door.CommandCount;
     for (const Command& c : kCommands)
         if (c.key == key) {
-            c.run();
+            if (Door.ViewOnly && c.changesRecord)
+                RefuseInViewOnly();
+            else
+                c.run();
             return;
         }
 }

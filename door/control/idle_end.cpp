@@ -54,6 +54,11 @@ bool KeyDuringPause() {
 }  // namespace
 
 void EndForIdleCaller() {
+    if (Door.ViewOnly) {
+        ClearBothScreens();
+        Platform::SetEndReport("idle caller ended: view only, nothing written");
+        Platform::ExitProgram(0);
+    }
     const long long until = Platform::MonotonicMs() + kLockedWaitMs;
     bool told = false;
     for (;;) {

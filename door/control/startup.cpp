@@ -9,6 +9,7 @@
 #include "door/control/commands.h"
 #include "door/control/config_block.h"
 #include "door/control/host_files.h"
+#include "door/control/view_only.h"
 #include "door/form/form.h"
 #include "door/state/door_state.h"
 #include "door/state/fatal.h"
@@ -114,6 +115,7 @@ int DoorMain(int argc, char** argv) {
     // When the caller owns standard I/O, no message may reach it.
     if (Platform::LineIsStdio()) Platform::SetReportToStandardError(true);
     JournalStart();
+    Door.ViewOnly = ViewOnlyWanted();
     LoadConfigBlock();
     DecideMode(argc, argv);
     StartLocalConsole();
@@ -123,6 +125,7 @@ int DoorMain(int argc, char** argv) {
     WarnOfSmallConsole();
     DrawForm();
     ShowUserValues();
+    if (Door.ViewOnly) ShowViewOnlyNotice();
     RunCommandLoop();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "door/control/write_back_report.h"
 
 #include "door/console/remote.h"
+#include "door/control/view_only.h"
 #include "door/form/form.h"
 #include "door/state/door_state.h"
 #include "door/state/fatal.h"
@@ -34,6 +35,7 @@ const char* RefusalMessage(WriteBackOutcome outcome) {
         case WriteBackOutcome::Gone: return kGoneMessage;
         case WriteBackOutcome::TooLarge: return kTooLargeMessage;
         case WriteBackOutcome::Full: return kFullMessage;
+        case WriteBackOutcome::ViewOnly: return kViewOnlyRefusal;
         default: return nullptr;
     }
 }
@@ -52,6 +54,7 @@ bool ReportWriteBack(const WriteBackResult& result) {
 }
 
 bool WriteBackForCommand() {
+    if (Door.ViewOnly) return true;  // nothing on the form has changed
     const std::int32_t asked = Door.CurrentRecordNumber;
     const WriteBackResult result =
         WriteBackBeforeCommand(Door.CurrentUser, Door.CurrentRecordNumber);

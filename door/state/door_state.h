@@ -14,6 +14,9 @@ struct DoorState {
     std::uint16_t CallerSecurity = 65000;
     std::string SystemPath;
     bool PrivateMode = true;
+    // KIVRA_VIEW_ONLY: Users.Bbs is opened for reading only and never
+    // written; the commands that would change a record are refused.
+    bool ViewOnly = false;
 
     // The configuration block, copied once from the program image.
     std::string BorderColour, TextColour, ValueColour, CommandColour;

@@ -47,8 +47,10 @@ bool IsUntouchedNewUser(const UserRecord& record) {
     return !Kept().inFile && std::memcmp(&record, &blank, sizeof record) == 0;
 }
 
-// The write-back a move makes first; false when it was refused.
+// The write-back a move makes first; false when it was refused. A view-only
+// door has nothing to write: no command of its changes the record.
 bool WroteBack(const UserRecord& record, std::int32_t& n, MoveResult& result) {
+    if (Door.ViewOnly) return true;
     result.writeBack = WriteBackBeforeCommand(record, n);
     if (CommandMayGoOn(result.writeBack)) return true;
     result.outcome = MoveOutcome::Refused;

@@ -39,19 +39,22 @@ bool TakeTooManyUsersNews() {
 bool TooManyUsersSeen() { return tooManySeen; }
 
 int OpenUserFile(std::string& path) {
+    const auto open = Door.ViewOnly ? Platform::OpenReadOnly : Platform::OpenReadWrite;
     path = UserFilePath();
-    int fd = Platform::OpenReadWrite(path);
+    int fd = open(path);
     if (fd >= 0) return fd;
     ForgetUserFilePath();
     const std::string again = UserFilePath();
     if (again == path) return -1;
     path = again;
-    return Platform::OpenReadWrite(path);
+    return open(path);
 }
 
 int OpenUserFileChecked(std::string& path) {
     const int fd = OpenUserFile(path);
-    return fd >= 0 ? fd : Platform::OpenReadWriteChecked(path);
+    if (fd >= 0) return fd;
+    return Door.ViewOnly ? Platform::OpenReadOnlyChecked(path)
+                         : Platform::OpenReadWriteChecked(path);
 }
 
 bool ReadUser(UserRecord& record, std::int32_t& n) {

@@ -26,10 +26,12 @@ std::int32_t NumberedRecords(std::uint64_t size);
 bool TooManyUsersSeen();
 bool TakeTooManyUsersNews();
 
-// Opens Users.Bbs for reading and writing, under the name kept from the
-// last search for its letter case or, when that fails, under the name a new
-// search finds; path is set to the name opened. -1 when it cannot be opened.
-// Every operation on the file opens it through here, once per step.
+// Opens Users.Bbs for reading and writing (for reading only in a view-only
+// door, so that a file the door may not write opens too), under the name
+// kept from the last search for its letter case or, when that fails, under
+// the name a new search finds; path is set to the name opened. -1 when it
+// cannot be opened. Every operation on the file opens it through here, once
+// per step.
 int OpenUserFile(std::string& path);
 // The same; a failure is an I/O error.
 int OpenUserFileChecked(std::string& path);

@@ -207,6 +207,11 @@ bool GoingOnAfterRefusal() {
 WriteBackResult WriteUser(const UserRecord& record, std::int32_t& n) {
     WriteBackResult result;
     result.number = n;
+    // The commands of a view-only door never ask; should one, it is told no.
+    if (Door.ViewOnly) {
+        result.outcome = WriteBackOutcome::ViewOnly;
+        return result;
+    }
     const KeptUser& kept = Kept();
     if (kept.inFile && (n < 0 || n != kept.number)) {
         // Not the record that was read: its user cannot be told at all.
@@ -262,7 +267,8 @@ bool CommandMayGoOn(const WriteBackResult& result) {
         case WriteBackOutcome::Locked:
         case WriteBackOutcome::NotFound:
         case WriteBackOutcome::TooLarge:
-        case WriteBackOutcome::Full: return false;
+        case WriteBackOutcome::Full:
+        case WriteBackOutcome::ViewOnly: return false;
     }
     return false;
 }

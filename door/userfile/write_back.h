@@ -40,6 +40,7 @@ enum class WriteBackOutcome {
     NotFound,   // Users.Bbs could not be opened
     TooLarge,   // the write would cross this process's file-size limit
     Full,       // a new user, but the file holds as many records as can be numbered
+    ViewOnly,   // the door runs view only: Users.Bbs is never written
 };
 
 // What a write-back did, for its caller and the journal of changes.

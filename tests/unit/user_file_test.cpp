@@ -8,6 +8,7 @@
 #include "door/state/host_paths.h"
 #include "door/userfile/kept_user.h"
 #include "door/userfile/user_file.h"
+#include "door/userfile/user_scan.h"
 #include "door/userfile/write_back.h"
 #include "tests/support/fixture_unwritable.h"
 #include "tests/support/fixtures.h"
@@ -146,6 +147,50 @@ TEST_F(UserFile, AFileThatCannotBeOpenedForWritingIsNotFound) {
     Door.SystemPath = bbs.Dir() + "/nowhere/";
     EXPECT_FALSE(ReadUser(r, n));
     EXPECT_FALSE(WriteBack(r, n));
+}
+
+// A view-only door reads a file it may not write, in any letter case, by
+// record, by count and by scan; and a write-back asked of it is refused
+// before any open, so neither a changed record nor a new user reaches the
+// file, writable or not.
+TEST_F(UserFile, AViewOnlyDoorReadsAFileItMayNotWriteAndWritesNothing) {
+    for (bool writable : {false, true}) {
+        SCOPED_TRACE(writable ? "writable" : "unwritable");
+        BbsFolder bbs({.writeUsers = false});
+        const std::string path = bbs.Path("USERS.BBS");
+        Fixtures::WriteUsersBbs(path, {Busy("ONE", 1), Busy("TWO", 2)});
+        const bool guarded = !writable && Fixtures::MakeUnwritable(path);
+        if (!writable && !guarded) {
+            ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+        }
+        const std::string before = Fixtures::ReadFileBytes(path);
+        Use(bbs);
+        Door.ViewOnly = true;
+        UserRecord r;
+        std::int32_t n = 1;
+        ASSERT_TRUE(ReadUser(r, n));
+        EXPECT_EQ(r.Name.View(), "TWO");
+        EXPECT_EQ(UserFileRecords(), 2);
+        BeginUserScan();
+        ASSERT_TRUE(UserScanActive());
+        n = 0;
+        ASSERT_TRUE(ReadUser(r, n));
+        EXPECT_EQ(r.Name.View(), "ONE");
+        EndUserScan();
+
+        r.Location.AssignPadded("CHANGED");
+        EXPECT_EQ(WriteUser(r, n).outcome, WriteBackOutcome::ViewOnly);
+        EXPECT_FALSE(CommandMayGoOn(WriteUser(r, n)));
+        UserRecord fresh = NewUserTemplate();
+        std::int32_t end = 2;
+        KeepNewUser(fresh, end);
+        fresh.Name.AssignPadded("NEWBIE");
+        EXPECT_EQ(WriteUser(fresh, end).outcome, WriteBackOutcome::ViewOnly);
+        EXPECT_EQ(end, 2);
+        EXPECT_EQ(Fixtures::ReadFileBytes(path), before);
+        if (guarded) Fixtures::MakeWritable(path);
+    }
+    Door = DoorState{};
 }
 
 TEST_F(UserFile, AnEmptyFileFailsTheFirstReadWithError100) {
