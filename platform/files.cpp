@@ -38,6 +38,16 @@ const char* OpName(IoOp op) {
     RuntimeIoError(IoErrorNumber(op, osError), op, path, std::strerror(osError));
 }
 
+// One write at offset, made again only when a signal came before it wrote
+// anything: a step that must be whole is never split into two writes.
+ssize_t WriteOnceAt(int fd, const void* data, std::size_t count, std::uint64_t offset) {
+    CountCall(CallKind::Descriptor);
+    ssize_t n;
+    do n = pwrite(fd, data, count, static_cast<off_t>(offset));
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
 bool IsDirectory(int fd) {
     struct stat st;
     CountCall(CallKind::Descriptor);
@@ -221,21 +231,13 @@ void WriteAllAt(int fd, const void* data, std::size_t count, std::uint64_t offse
 
 void AppendWholeOrCutBack(int fd, const void* data, std::size_t count, std::uint64_t offset,
                           const void* tail, std::uint64_t sizeBefore, const std::string& path) {
-    CountCall(CallKind::Descriptor);
-    ssize_t n;
-    do n = pwrite(fd, data, count, static_cast<off_t>(offset));
-    while (n < 0 && errno == EINTR);
+    const ssize_t n = WriteOnceAt(fd, data, count, offset);
     if (n == static_cast<ssize_t>(count)) return;
     // SIGXFSZ is ignored (platform/signals.cpp), so a file-size limit
     // arrives here as EFBIG like a full disk does as ENOSPC.
     const int error = n < 0 ? errno : ENOSPC;
     const std::size_t tailSize = static_cast<std::size_t>(sizeBefore - offset);
-    if (n > 0 && tailSize > 0) {
-        CountCall(CallKind::Descriptor);
-        ssize_t back;
-        do back = pwrite(fd, tail, tailSize, static_cast<off_t>(offset));
-        while (back < 0 && errno == EINTR);
-    }
+    if (n > 0 && tailSize > 0) WriteOnceAt(fd, tail, tailSize, offset);
     CountCall(CallKind::Descriptor);
     while (ftruncate(fd, static_cast<off_t>(sizeBefore)) != 0 && errno == EINTR) continue;
     RuntimeIoError(kIoShortWrite, IoOp::Write, path, std::strerror(error));
@@ -254,13 +256,13 @@ void CloseFile(int fd, const std::string& path) {
 }
 
 bool IsFileAtPath(int fd, const std::string& path) {
-    struct stat open {
-    }, named{};
+    struct stat opened {};
+    struct stat named {};
     CountCall(CallKind::Descriptor);
-    if (fstat(fd, &open) != 0) FailOs(IoOp::Size, path, errno);
+    if (fstat(fd, &opened) != 0) FailOs(IoOp::Size, path, errno);
     CountCall(CallKind::PathLookup);
     if (stat(path.c_str(), &named) != 0) return false;
-    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+    return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 std::uint64_t FileSizeLimit() {
@@ -271,20 +273,12 @@ std::uint64_t FileSizeLimit() {
 
 void WriteWholeOrPutBack(int fd, const void* data, const void* previous, std::size_t count,
                          std::uint64_t offset, const std::string& path) {
-    CountCall(CallKind::Descriptor);
-    ssize_t n;
-    do n = pwrite(fd, data, count, static_cast<off_t>(offset));
-    while (n < 0 && errno == EINTR);
+    const ssize_t n = WriteOnceAt(fd, data, count, offset);
     if (n == static_cast<ssize_t>(count)) return;
     const int error = n < 0 ? errno : ENOSPC;
     // Overwriting bytes that are there takes no new room, so this write
     // succeeds where the first came up short on a full disk or a quota.
-    if (n > 0) {
-        CountCall(CallKind::Descriptor);
-        ssize_t back;
-        do back = pwrite(fd, previous, static_cast<std::size_t>(n), static_cast<off_t>(offset));
-        while (back < 0 && errno == EINTR);
-    }
+    if (n > 0) WriteOnceAt(fd, previous, static_cast<std::size_t>(n), offset);
     RuntimeIoError(kIoShortWrite, IoOp::Write, path, std::strerror(error));
 }
 
