@@ -18,44 +18,29 @@
 #include <vector>
 
 #include "tests/e2e/bbs_node.h"
+#include "tests/e2e/live_steps.h"
 #include "tests/e2e/door_session.h"
 
 namespace {
 
 using Fixtures::MakeUser;
+using namespace LiveSteps;
 using namespace std::chrono_literals;
 
 const UserRecord kAnn = MakeUser({.name = "ANN", .location = "OSLO", .security = 10, .textFill = 0x5A});
 const UserRecord kBob = MakeUser({.name = "BOB", .location = "BERGEN", .security = 10, .textFill = 0xA5});
 const UserRecord kCarl = MakeUser({.name = "CARL", .location = "TROMSO", .security = 10});
 
-UserRecord With(UserRecord r, const std::function<void(UserRecord&)>& change) {
-    change(r);
-    return r;
-}
 UserRecord Edited(const UserRecord& r) {
     return With(r, [](UserRecord& u) { u.Location.AssignPadded("EDITED"); });
 }
 
-std::string Keys(const std::string& keys) { return "line \"" + keys + "\"\nexpect line $prompt\n"; }
-std::string Says(const char* message) { return std::string("expect row line 22 \"") + message + "\"\n"; }
-const std::string kQuit = "line \"q\"\n";
 const std::string kEdit = Keys("lEDITED\\r");
 
 const char kGone[] = "This user has left this place in Users.Bbs: nothing written. Same key goes on.";
 const char kTooLarge[] = "Users.Bbs would pass the file-size limit: nothing written, nothing done.";
 const char kWaiting[] = "Users.Bbs is locked: the door writes this user before it ends.";
 
-// A node holding record n's lock until the case lets it go.
-int heldFd = -1;
-void Hold(const Fixtures::BbsFolder& b, std::int32_t n) {
-    heldFd = BbsNode::Open(b.UsersPath());
-    ASSERT_TRUE(BbsNode::Lock(heldFd, F_WRLCK, static_cast<off_t>(n) * 158, 158));
-}
-void LetGo() {
-    if (heldFd >= 0) close(heldFd);
-    heldFd = -1;
-}
 
 // A packer that writes the records it keeps into a new file and renames it
 // over Users.Bbs, while the door waits for the lock on the old file, which
@@ -80,11 +65,6 @@ void SetFileSizeLimit(E2e::Session& s, rlim_t bytes) {
     rlimit limit{bytes, RLIM_INFINITY};
     ASSERT_EQ(prlimit(s.process.pid, RLIMIT_FSIZE, &limit, nullptr), 0);
 }
-
-struct Step {
-    std::function<void(const Fixtures::BbsFolder&, E2e::Session&)> node;   // may be empty
-    std::string script;
-};
 
 struct FaultCase {
     const char* what;

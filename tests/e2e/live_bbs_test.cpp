@@ -15,32 +15,25 @@
 #include <vector>
 
 #include "tests/e2e/bbs_node.h"
+#include "tests/e2e/live_steps.h"
 #include "tests/e2e/door_session.h"
 
 namespace {
 
 using Fixtures::MakeUser;
+using namespace LiveSteps;
 
 const UserRecord kAnn = MakeUser({.name = "ANN", .location = "OSLO", .security = 10, .textFill = 0x5A});
 const UserRecord kBob = MakeUser({.name = "BOB", .location = "BERGEN", .security = 200, .textFill = 0xA5});
 const UserRecord kCarl = MakeUser({.name = "CARL", .location = "TROMSO", .security = 10});
 const UserRecord kDave = MakeUser({.name = "DAVE", .location = "BODO", .security = 10});
 
-UserRecord With(UserRecord r, const std::function<void(UserRecord&)>& change) {
-    change(r);
-    return r;
-}
 
 UserRecord NewUserNamed(const char* name) {
     UserRecord r = NewUserTemplate();
     r.Name.AssignPadded(name);
     return r;
 }
-
-struct Step {
-    std::function<void(const Fixtures::BbsFolder&, E2e::Session&)> node;   // may be empty
-    std::string script;
-};
 
 struct LiveCase {
     const char* what;
@@ -49,29 +42,15 @@ struct LiveCase {
     std::vector<UserRecord> after;   // Users.Bbs at the end, record by record
 };
 
-// What the caller types at a prompt: the keys, then the next prompt.
-std::string Keys(const std::string& keys) { return "line \"" + keys + "\"\nexpect line $prompt\n"; }
 
-const std::string kQuit = "line \"q\"\n";
 
 const char kGone[] = "This user has left this place in Users.Bbs: nothing written. Same key goes on.";
 const char kLocked[] = "Users.Bbs is locked by another program: nothing done. Try again.";
 const char kTooLarge[] = "Users.Bbs would pass the file-size limit: nothing written, nothing done.";
 
-std::string Says(const char* message) { return std::string("expect row line 22 \"") + message + "\"\n"; }
 
 void Append(const Fixtures::BbsFolder& b, const UserRecord& r) { ASSERT_GE(BbsNode::Append(b.UsersPath(), r), 0); }
 
-// A node holding record n's lock until the case lets it go.
-int heldFd = -1;
-void Hold(const Fixtures::BbsFolder& b, std::int32_t n) {
-    heldFd = BbsNode::Open(b.UsersPath());
-    ASSERT_TRUE(BbsNode::Lock(heldFd, F_WRLCK, static_cast<off_t>(n) * 158, 158));
-}
-void LetGo() {
-    close(heldFd);
-    heldFd = -1;
-}
 
 TEST(LiveBbs, NothingAnotherNodeWritesIsLostAndNoRecordIsTorn) {
     const LiveCase cases[] = {

@@ -1,0 +1,45 @@
+// The pieces of the live-BBS case tables: a step is what a second program
+// (a node, a packer) does beside the door, then what the caller types and
+// sees; records are the fixtures' with one change; a node may hold a
+// record's lock until the case lets it go.
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+#include "tests/e2e/bbs_node.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/script_runner.h"
+
+namespace LiveSteps {
+
+struct Step {
+    std::function<void(const Fixtures::BbsFolder&, E2e::Session&)> node;   // may be empty
+    std::string script;
+};
+
+inline UserRecord With(UserRecord r, const std::function<void(UserRecord&)>& change) {
+    change(r);
+    return r;
+}
+
+// What the caller types at a prompt: the keys, then the next prompt.
+inline std::string Keys(const std::string& keys) { return "line \"" + keys + "\"\nexpect line $prompt\n"; }
+inline std::string Says(const char* message) { return std::string("expect row line 22 \"") + message + "\"\n"; }
+inline const std::string kQuit = "line \"q\"\n";
+
+// A node holding record n's lock until the case lets it go.
+inline int heldFd = -1;
+inline void Hold(const Fixtures::BbsFolder& b, std::int32_t n) {
+    heldFd = BbsNode::Open(b.UsersPath());
+    if (!BbsNode::Lock(heldFd, F_WRLCK, static_cast<off_t>(n) * 158, 158)) ADD_FAILURE() << "lock";
+}
+inline void LetGo() {
+    if (heldFd >= 0) close(heldFd);
+    heldFd = -1;
+}
+
+}  // namespace LiveSteps
