@@ -18,6 +18,9 @@
 //       then take turns between the two views, as nodes on two machines do.
 //       Each view's doors get a node folder whose Config.Ra names the BBS
 //       folder through their view.
+//   KIVRA_STRESS_DOOR
+//       another build of the door to run (an older one, for figures before
+//       a change);
 //   KIVRA_STRESS_SCALE=1 build/tests/kivra_e2e_tests --gtest_filter='LiveBbsStress.*'
 //       the size of a large multi-node system: 32 doors, 4 node writers,
 //       60 s (each of the three settings above still overrides).
@@ -257,7 +260,7 @@ TEST(LiveBbsStress, DoorsAndNodesOnOneFileLoseNothingTearNothingDoubleNothing) {
         run.group = k / kGroupDoors;
         run.session.timeoutMs = 15000;
         run.usersPath = onSecondView(k) ? secondDir + "/Users.Bbs" : bbs.UsersPath();
-        E2e::DoorOptions options{.args = {"1"}};
+        E2e::DoorOptions options{.args = {"1"}, .program = EnvText("KIVRA_STRESS_DOOR")};
         if (!probe.empty()) {
             run.waitsPath = waits.Path("door" + std::to_string(k));
             options.env = {{"LD_PRELOAD", probe}, {"KIVRA_LOCK_WAITS", run.waitsPath}};
