@@ -1,13 +1,18 @@
-// The scans over a large Users.Bbs, each timed against a sequential read of
-// the same file by cat in the same run: "%" with a list that matches no
-// user (one full pass), and "R" with a list that matches every user and
-// five report columns. The runs alternate with the reads, so a machine that
-// slows down meanwhile slows both, and the medians are compared.
-#include <sys/wait.h>
+// The scans over a large Users.Bbs, each timed against the physical limit
+// of its work, measured inside this process in the same run: "%" with a
+// list that matches no user (one full pass) against reading the file once,
+// and "R" with a list that matches every user and five report columns
+// against writing the report's bytes once. A yardstick of its own process
+// (cat) would time mostly the start of a process. The runs alternate with
+// the yardsticks, so a machine that slows down meanwhile slows both, and
+// the medians are compared.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <utility>
 
 #include "bench/measure_door.h"
 #include "bench/measure_figures.h"
@@ -19,19 +24,36 @@ namespace {
 constexpr std::size_t kRecords = 65536;
 constexpr int kScanTimeoutMs = 120000;
 
-// cat Users.Bbs > /dev/null, as a process of its own.
-double CatMs(const std::string& path) {
+// Both yardsticks move 64 KiB a call, as the door's scan and report do.
+constexpr std::size_t kPiece = 65536;
+
+// The file read once, start to end, into one reused buffer: open, the
+// reads, close.
+double ReadOnceMs(const std::string& path) {
+    static const auto buffer = std::make_unique<char[]>(kPiece);
     auto from = Clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        execl("/bin/cat", "cat", path.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    while (fd >= 0 && read(fd, buffer.get(), kPiece) > 0) {
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    if (fd >= 0) close(fd);
     return MsBetween(from, Clock::now());
+}
+
+// The bytes written once to a new file beside the report: create, the
+// writes, close (the door's report is a new file renamed into place, not
+// synced either). The file is removed outside the time.
+double WriteOnceMs(const std::string& path, const std::string& bytes) {
+    auto from = Clock::now();
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    for (std::size_t at = 0; fd >= 0 && at < bytes.size();) {
+        const ssize_t put = write(fd, bytes.data() + at, std::min(kPiece, bytes.size() - at));
+        if (put <= 0) break;
+        at += static_cast<std::size_t>(put);
+    }
+    if (fd >= 0) close(fd);
+    const double ms = MsBetween(from, Clock::now());
+    unlink(path.c_str());
+    return ms;
 }
 
 // Answers the item prompts of one list: each key after the prompt it
@@ -42,7 +64,7 @@ bool Answer(DoorRun& run, const std::vector<std::pair<std::string, std::string>>
     return true;
 }
 
-std::string Ratio(double ms, double catMs) { return Fixed(ms / catMs, 2) + "x"; }
+std::string Ratio(double ms, double yardstickMs) { return Fixed(ms / yardstickMs, 2) + "x"; }
 
 }  // namespace
 
@@ -56,7 +78,7 @@ std::vector<Row> ScanFigures(const Settings& settings) {
     if (!StartDoor(run, bbs) || !WaitLine(run, PromptTail(), 10000))
         return {{"scans", "door did not start", "", false}};
     WaitQuiet(run, 200);
-    CatMs(bbs.UsersPath());   // the file in the page cache for everyone
+    ReadOnceMs(bbs.UsersPath());   // the file in the page cache for everyone
 
     // "$" sets the list "%" repeats: a name that begins like every user's
     // and is contained in none, so every record is read and tested whole.
@@ -72,11 +94,11 @@ std::vector<Row> ScanFigures(const Settings& settings) {
     WaitLine(run, PromptTail(), 10000);
     WaitQuiet(run, 100);
 
-    std::vector<double> cat, scan, report;
+    std::vector<double> reads, writes, scan, report;
     unsigned long written = 0;
-    std::string reportDigest;
+    std::string reportDigest, reportBytes;
     for (int i = 0; i < settings.repeat; ++i) {
-        cat.push_back(CatMs(bbs.UsersPath()));
+        reads.push_back(ReadOnceMs(bbs.UsersPath()));
         sent = Clock::now();
         if (!SendLine(run, "%") || !WaitLine(run, "No matching user found.", kScanTimeoutMs, &done))
             return {{"scans", "\"%\" did not end", "", false}};
@@ -84,7 +106,8 @@ std::vector<Row> ScanFigures(const Settings& settings) {
         WaitLine(run, PromptTail(), 10000);
         WaitQuiet(run, 50);
 
-        cat.push_back(CatMs(bbs.UsersPath()));
+        // The report's own bytes, as the run before this one wrote them.
+        if (!reportBytes.empty()) writes.push_back(WriteOnceMs(bbs.Path("written-once"), reportBytes));
         // Security below 9999 holds for every user; five columns.
         if (!SendLine(run, "R") ||
             !Answer(run, {{"SearchItem  1: ", "S"}, {"SearchValue: ", "9999\r"},
@@ -102,12 +125,14 @@ std::vector<Row> ScanFigures(const Settings& settings) {
         // lines of the file tell. All but the last end in CR LF, and four
         // of them are the header.
         std::string report = Fixtures::ReadFileBytes(bbs.Path("Report.txt"));
+        if (reportBytes.empty()) writes.push_back(WriteOnceMs(bbs.Path("written-once"), report));
         std::size_t ends = 0;
         for (std::size_t at = report.find("\r\n"); at != std::string::npos;
              at = report.find("\r\n", at + 2))
             ++ends;
         written = ends >= 4 ? ends - 4 : 0;
         reportDigest = Digest(report);
+        reportBytes = std::move(report);
         WaitLine(run, PromptTail(), 10000);
         WaitQuiet(run, 50);
     }
@@ -116,19 +141,24 @@ std::vector<Row> ScanFigures(const Settings& settings) {
     SendLine(run, "q");
     E2e::PtyWaitExit(run.process, 10000);
 
-    double catMs = Median(cat), scanMs = Median(scan), reportMs = Median(report);
+    double readMs = Median(reads), writeMs = Median(writes), scanMs = Median(scan),
+           reportMs = Median(report);
     std::string runs = " (median of " + std::to_string(settings.repeat) + ")";
     return {
-        {"cat Users.Bbs > /dev/null, 65,536 records" + runs, Fixed(catMs, 2) + " ms", "", true},
+        {"Users.Bbs read once in one process, 65,536 records" + runs, Fixed(readMs, 2) + " ms",
+         "", true},
+        {"Report.txt's " + std::to_string(reportBytes.size()) +
+             " bytes written once in one process" + runs,
+         Fixed(writeMs, 2) + " ms", "", true},
         {"\"%\" matching nothing, one full pass" + runs,
-         Fixed(scanMs, 2) + " ms = " + Ratio(scanMs, catMs) + " cat", "< 5x cat",
-         scanMs < 5 * catMs},
+         Fixed(scanMs, 2) + " ms = " + Ratio(scanMs, readMs) + " one read", "<= 3x one read",
+         scanMs <= 3 * readMs},
         {"\"$\" the same list, first scan (one run)",
-         Fixed(firstScanMs, 2) + " ms = " + Ratio(firstScanMs, catMs) + " cat", "", true},
+         Fixed(firstScanMs, 2) + " ms = " + Ratio(firstScanMs, readMs) + " one read", "", true},
         {"\"R\" matching all, 5 columns, " + std::to_string(written) + " lines" + runs,
-         Fixed(reportMs, 2) + " ms = " + Ratio(reportMs, catMs) + " cat; Report.txt digest " +
-             reportDigest, "< 10x cat",
-         reportMs < 10 * catMs && written == kRecords},
+         Fixed(reportMs, 2) + " ms = " + Ratio(reportMs, writeMs) +
+             " writing its bytes; Report.txt digest " + reportDigest,
+         "<= 2x writing its bytes", reportMs <= 2 * writeMs && written == kRecords},
         {"peak resident memory after the scans (VmHWM)",
          std::to_string(proc.peakRssKiB) + " KiB", "< 4096 KiB", proc.peakRssKiB < 4096},
     };
