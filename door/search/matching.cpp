@@ -73,11 +73,21 @@ bool CompareInt(char comparison, std::int16_t field, std::uint16_t number) {
     return Compare(comparison, static_cast<std::int32_t>(field), static_cast<std::int32_t>(number));
 }
 
+// Tested for every record of a pass: the field is upper-cased as UpperText
+// does, a character at a time as it is compared, rather than into a text of
+// its own per record.
 bool TextMatches(std::string_view searchText, std::string_view fieldText) {
     if (searchText.empty()) return true;
     if (fieldText.empty()) return false;
-    const std::string field = UpperText(fieldText);
-    return field[0] == searchText[0] && field.find(searchText) != std::string::npos;
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    if (upper(fieldText[0]) != searchText[0] || searchText.size() > fieldText.size()) return false;
+    const std::size_t last = fieldText.size() - searchText.size();
+    for (std::size_t at = 0; at <= last; ++at) {
+        std::size_t i = 0;
+        while (i < searchText.size() && upper(fieldText[at + i]) == searchText[i]) ++i;
+        if (i == searchText.size()) return true;
+    }
+    return false;
 }
 
 bool TestFlagSet(char setLetter, char mode, const std::uint8_t flags[4], std::uint8_t mask) {

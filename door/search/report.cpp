@@ -5,7 +5,9 @@
 // it, so the columns line up.
 #include "door/search/report.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 
 #include "door/console/convert.h"
@@ -184,44 +186,77 @@ std::string Heading(const CriteriaItem& item) {
     return heading;
 }
 
-// The text cut or filled with blanks to width, added to line in place: a
-// report of many users builds each line without a text of its own per
-// column.
-void AppendPadded(std::string& line, std::string_view text, std::size_t width) {
-    text = text.substr(0, width);
-    line += text;
-    line.append(width - text.size(), ' ');
-}
+// The longest a user line can be: the name, ten of the widest column (a
+// text column of 26; a number written whole takes 7 at most), the line end.
+constexpr std::size_t kLineReserve = kNameWidth + MaxCriteriaItems * 26 + 2;
 
-void AppendColumnValue(std::string& line, const CriteriaItem& item, const UserRecord& user) {
+// A user line is put together in a buffer on the stack and handed on in one
+// piece: a report of a large file is tens of thousands of lines, and a text
+// of its own per column or per line costs more than the rest of the line.
+struct LineBuffer {
+    char bytes[kLineReserve];
+    std::size_t size = 0;
+    void Put(std::string_view text) {
+        std::memcpy(bytes + size, text.data(), text.size());
+        size += text.size();
+    }
+    void Put(char c) { bytes[size++] = c; }
+    // The text cut or filled with blanks to width.
+    void Padded(std::string_view text, std::size_t width) {
+        Put(text.substr(0, width));
+        std::memset(bytes + size, ' ', width - std::min(text.size(), width));
+        size += width - std::min(text.size(), width);
+    }
+    // As WordToText and IntToText give it: right-aligned in width, a wider
+    // value whole.
+    void Number(std::int32_t value, std::size_t width) {
+        char digits[8];
+        std::size_t n = 0;
+        std::uint32_t magnitude =
+            value < 0 ? static_cast<std::uint32_t>(-value) : static_cast<std::uint32_t>(value);
+        do {
+            digits[n++] = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude > 0);
+        if (value < 0) digits[n++] = '-';
+        for (std::size_t i = n; i < width; ++i) Put(' ');
+        while (n > 0) Put(digits[--n]);
+    }
+    void Flags(std::uint8_t flags) {
+        for (int i = 0; i < 8; ++i) Put(flags & (1u << i) ? 'X' : '-');
+    }
+    std::string_view Text() const { return {bytes, size}; }
+};
+
+void PutColumnValue(LineBuffer& line, const CriteriaItem& item, const UserRecord& user) {
     const ReportColumn* c = FindColumn(item.Code);
     const ItemField* field = FindItem(item.Code);
     if (!c || !field) return;
     switch (c->kind) {
-        case ColumnKind::Date: line += field->text(user); break;
+        case ColumnKind::Date: line.Put(field->text(user)); break;
         case ColumnKind::Switch:
-            line += (field->switchByte(user) & field->mask) ? " ON  " : "OFF  ";
+            line.Put((field->switchByte(user) & field->mask) ? " ON  " : "OFF  ");
             return;
         case ColumnKind::Number: {
             // A value wider than five characters is written whole and shifts
             // the rest of its line.
             const std::uint16_t v = field->number(user);
-            if (field->test == ItemTest::CompareInt)
-                line += IntToText(static_cast<std::int16_t>(v), 5);
-            else
-                line += WordToText(v, 5);
+            line.Number(field->test == ItemTest::CompareInt ? static_cast<std::int16_t>(v) : v, 5);
             break;
         }
-        case ColumnKind::Text: AppendPadded(line, field->text(user), ColumnWidth(*c)); return;
-        case ColumnKind::Flag: line += FlagByteToText(FlagByte(user, At(item.Value, 0))); break;
+        case ColumnKind::Text: line.Padded(field->text(user), ColumnWidth(*c)); return;
+        case ColumnKind::Flag: line.Flags(FlagByte(user, At(item.Value, 0))); break;
         case ColumnKind::None: return;
     }
-    line += ' ';
+    line.Put(' ');
 }
 
-// The longest a user line can be: the name, ten of the widest column, the
-// line end (a number written whole may add a character now and then).
-constexpr std::size_t kLineReserve = kNameWidth + MaxCriteriaItems * 26 + 2;
+void PutUserLine(LineBuffer& line, const CriteriaList& columns, const UserRecord& user) {
+    line.Padded(user.Name.View(), kNameWidth);
+    for (int i = 0; i < columns.Count && i < MaxCriteriaItems; ++i)
+        PutColumnValue(line, columns.Items[i], user);
+    line.Put(kLineEnd);
+}
 
 }  // namespace
 
@@ -241,13 +276,9 @@ std::string ReportHeaderText(const CriteriaList& criteria, const CriteriaList& c
 }
 
 std::string ReportLineText(const CriteriaList& columns, const UserRecord& user) {
-    std::string text;
-    text.reserve(kLineReserve);
-    AppendPadded(text, user.Name.View(), kNameWidth);
-    for (int i = 0; i < columns.Count && i < MaxCriteriaItems; ++i)
-        AppendColumnValue(text, columns.Items[i], user);
-    text += kLineEnd;
-    return text;
+    LineBuffer line;
+    PutUserLine(line, columns, user);
+    return std::string(line.Text());
 }
 
 std::string ReportCountText(std::uint32_t written) {
@@ -260,7 +291,9 @@ void WriteReportHeader(ReportFile& file, const CriteriaList& criteria,
 }
 
 void WriteReportLine(ReportFile& file, const CriteriaList& columns) {
-    PutReportText(file, ReportLineText(columns, Door.CurrentUser));
+    LineBuffer line;
+    PutUserLine(line, columns, Door.CurrentUser);
+    PutReportText(file, line.Text());
 }
 
 // The pass tests every user the caller may see once, the starting user
