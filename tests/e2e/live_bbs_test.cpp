@@ -8,10 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/bbs_node.h"
@@ -51,6 +56,55 @@ const char kTooLarge[] = "Users.Bbs would pass the file-size limit: nothing writ
 
 void Append(const Fixtures::BbsFolder& b, const UserRecord& r) { ASSERT_GE(BbsNode::Append(b.UsersPath(), r), 0); }
 
+// A node holding the end of the file from record n on, however far it
+// grows, until the case lets it go.
+void HoldEnd(const Fixtures::BbsFolder& b, std::int32_t n) {
+    heldFd = BbsNode::Open(b.UsersPath());
+    ASSERT_TRUE(BbsNode::Lock(heldFd, F_WRLCK, static_cast<off_t>(n) * 158, 0));
+}
+
+// A node busy with record n for a while: its lock let go after ms.
+std::thread busyNode;
+void HoldFor(const Fixtures::BbsFolder& b, std::int32_t n, std::chrono::milliseconds ms) {
+    Hold(b, n);
+    busyNode = std::thread([ms] {
+        std::this_thread::sleep_for(ms);
+        LetGo();
+    });
+}
+void JoinBusyNode() {
+    if (busyNode.joinable()) busyNode.join();
+}
+
+// A node that ended half-way through an append: the first bytes of its
+// record at the end of the file.
+void StrayTail(const Fixtures::BbsFolder& b, std::size_t bytes) {
+    std::ofstream(b.UsersPath(), std::ios::binary | std::ios::app) << Fixtures::RecordBytes(kDave).substr(0, bytes);
+}
+
+void RunLiveCase(const LiveCase& c) {
+    Fixtures::BbsFolder bbs({.users = c.users, .exitInfo = DoorE2e::RemoteCaller(100)});
+    E2e::Session s;
+    ASSERT_TRUE(DoorE2e::StartRemote(s, bbs));
+    if (!E2e::RunScript(s, "expect line $prompt\n")) return;
+    bool ok = true;
+    for (const Step& step : c.steps) {
+        JoinBusyNode();
+        if (step.node) step.node(bbs, s);
+        if (testing::Test::HasFatalFailure() || !(ok = E2e::RunScript(s, step.script))) break;
+    }
+    JoinBusyNode();
+    if (heldFd >= 0) LetGo();
+    if (!ok) return;
+    if (!s.process.exited) E2e::RunScript(s, "expect exit 0\n");
+    std::string want;
+    for (const UserRecord& r : c.after) want += Fixtures::RecordBytes(r);
+    const std::string got = bbs.UsersBytes();
+    EXPECT_EQ(got.size(), want.size()) << "Users.Bbs holds " << got.size() << " bytes";
+    for (std::size_t k = 0; k * 158 < want.size(); ++k)
+        EXPECT_EQ(E2e::EscapeBytes(got.substr(k * 158, 158)), E2e::EscapeBytes(want.substr(k * 158, 158)))
+            << "record " << k;
+}
 
 TEST(LiveBbs, NothingAnotherNodeWritesIsLostAndNoRecordIsTorn) {
     const LiveCase cases[] = {
@@ -146,34 +200,86 @@ TEST(LiveBbs, NothingAnotherNodeWritesIsLostAndNoRecordIsTorn) {
            },
            Keys(">") + "expect screen line 9 5 \"ANN \"\n" + kQuit}},
          {kAnn, kBob, kCarl, With(NewUserTemplate(), [](UserRecord& r) { r.Name.AssignPadded("NEWBIE12"); })}},
+
+        {"a new user after a node's half-written record lands over its bytes, at the next whole record",
+         {kAnn, kCarl},
+         {{[](auto& b, auto&) { StrayTail(b, 10); },
+           Keys("@") + Keys("nNEWBIE12\\r") + Keys(">") + "expect screen line 9 5 \"ANN \"\n" + kQuit}},
+         {kAnn, kCarl, NewUserNamed("NEWBIE12")}},
+
+        {"a new user that lands past a node's append: the count follows it on a form that keeps it (G)",
+         {kAnn, kCarl},
+         {{nullptr, Keys("@") + Keys("nNEWBIE12\\r")},
+          {[](auto& b, auto&) { Append(b, kDave); },
+           "line \"g\"\nexpect screen line 38 20 \". User number ?\"\n"
+           "expect screen line 56 18 \"User     3 Of     3\"\n"
+           "line \"3\\r\"\nexpect line $prompt\nexpect screen line 9 5 \"NEWBIE12\"\n" +
+               kQuit}},
+         {kAnn, kCarl, kDave, NewUserNamed("NEWBIE12")}},
     };
     for (const LiveCase& c : cases) {
         SCOPED_TRACE(c.what);
-        Fixtures::BbsFolder bbs({.users = c.users, .exitInfo = DoorE2e::RemoteCaller(100)});
-        E2e::Session s;
-        ASSERT_TRUE(DoorE2e::StartRemote(s, bbs));
-        if (!E2e::RunScript(s, "expect line $prompt\n")) continue;
-        bool ok = true;
-        for (const Step& step : c.steps) {
-            if (step.node) step.node(bbs, s);
-            if (testing::Test::HasFatalFailure() || !(ok = E2e::RunScript(s, step.script))) break;
-        }
-        if (heldFd >= 0) LetGo();
-        if (!ok) continue;
-        if (!s.process.exited) E2e::RunScript(s, "expect exit 0\n");
-        std::string want;
-        for (const UserRecord& r : c.after) want += Fixtures::RecordBytes(r);
-        const std::string got = bbs.UsersBytes();
-        EXPECT_EQ(got.size(), want.size()) << "Users.Bbs holds " << got.size() << " bytes";
-        for (std::size_t k = 0; k * 158 < want.size(); ++k)
-            EXPECT_EQ(E2e::EscapeBytes(got.substr(k * 158, 158)), E2e::EscapeBytes(want.substr(k * 158, 158)))
-                << "record " << k;
+        RunLiveCase(c);
+    }
+}
+
+// A node's lock keeps the door out of the node's range, the whole of it and
+// no more, and only for as long as the node holds it: a record the node
+// holds that is not record 0, where the record number and the byte offset
+// would meet; the end of the file held from the record after it on; a
+// record held for a moment that the wait outlasts.
+TEST(LiveBbs, ANodesLockKeepsTheDoorOutOfItsRangeWhileItIsHeld) {
+    using namespace std::chrono_literals;
+    const LiveCase cases[] = {
+        {"a node holding record 2 keeps the door's edit of record 2 out until it lets go",
+         {kAnn, kCarl, kDave},
+         {{nullptr, Keys(">") + Keys(">") + Keys("lEDITED\\r")},
+          {[](auto& b, auto&) { Hold(b, 2); },
+           "timeout 8000\n" + Keys("<") + Says(kLocked) + "expect screen line 9 5 \"DAVE \"\n"},
+          {[](auto&, auto&) { LetGo(); }, Keys("<") + "expect screen line 9 5 \"CARL \"\n" + kQuit}},
+         {kAnn, kCarl, With(kDave, [](UserRecord& r) { r.Location.AssignPadded("EDITED"); })}},
+
+        {"a node holding the end of the file from the record after the last keeps a new user out",
+         {kAnn, kCarl},
+         {{nullptr, Keys("@") + Keys("nNEWBIE12\\r")},
+          {[](auto& b, auto&) { HoldEnd(b, 3); },
+           "timeout 8000\n" + Keys(">") + Says(kLocked) + "expect screen line 9 5 \"NEWBIE12\"\n"},
+          {[](auto&, auto&) { LetGo(); }, Keys(">") + "expect screen line 9 5 \"ANN \"\n" + kQuit}},
+         {kAnn, kCarl, NewUserNamed("NEWBIE12")}},
+
+        {"a node that holds the record for 300 ms is waited out: the move writes and goes on",
+         {kAnn, kCarl},
+         {{nullptr, Keys("lEDITED\\r")},
+          {[](auto& b, auto&) { HoldFor(b, 0, 300ms); }, Keys(">") + "expect screen line 9 5 \"CARL \"\n" + kQuit}},
+         {With(kAnn, [](UserRecord& r) { r.Location.AssignPadded("EDITED"); }), kCarl}},
+    };
+    for (const LiveCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunLiveCase(c);
     }
 }
 
 }  // namespace
 
 namespace {
+
+// Exactly as many users as can be numbered: every one of them shown, the
+// last as "User 65535 Of 65535", only "@" refused.
+TEST(LiveBbs, Exactly65536UsersAreAllShown) {
+    std::vector<UserRecord> users(65536, MakeUser({.name = "MANY", .security = 10}));
+    users.back() = kDave;
+    Fixtures::BbsFolder bbs({.users = users, .exitInfo = DoorE2e::RemoteCaller(100)});
+    const std::string before = bbs.UsersBytes();
+    E2e::Session s;
+    ASSERT_TRUE(DoorE2e::StartRemote(s, bbs));
+    E2e::RunScript(s, "expect line $prompt\n" + Keys("<") + "expect screen line 56 18 \"User 65535 Of 65535\"\n" +
+                          "expect screen line 9 5 \"DAVE \"\n" + Keys("@") +
+                          Says("Users.Bbs holds 65536 users, as many as the door can number: no user added.") +
+                          Keys(">") + "expect screen line 56 18 \"User     0 Of 65535\"\n" + kQuit +
+                          "expect exit 0\n");
+    EXPECT_TRUE(bbs.UsersBytes() == before) << "Users.Bbs changed";
+    EXPECT_EQ(s.process.lineBytes.find("has grown past"), std::string::npos);
+}
 
 // Record numbers are 16-bit: a file the door could not name every record of
 // is refused before anything is shown or written.
@@ -220,6 +326,51 @@ TEST(LiveBbs, TheEchoArrivesBeforeTheWaitForANodesLock) {
               E2e::EscapeBytes(Fixtures::RecordBytes(
                                    With(kAnn, [](UserRecord& r) { r.Location.AssignPadded("EDITED"); })) +
                                Fixtures::RecordBytes(kCarl)));
+}
+
+}  // namespace
+
+namespace {
+
+// The processor time the door itself has used so far (user and system, from
+// /proc/PID/stat), in milliseconds; -1 when it cannot be read.
+long DoorCpuMs(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat(std::istreambuf_iterator<char>(in), {});
+    // The program's name may hold blanks and parentheses: the fields after
+    // its closing one start with the state, field 3; utime is field 14.
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(stat.substr(close + 1));
+    std::string field;
+    for (int k = 3; k < 14 && fields >> field; ++k) {
+    }
+    long utime = -1, stime = -1;
+    if (!(fields >> utime >> stime)) return -1;
+    return (utime + stime) * 1000 / sysconf(_SC_CLK_TCK);
+}
+
+// The door waits for a node's lock without spinning: over the two-second
+// wait its own processor time stays under a tenth of the wait.
+TEST(LiveBbs, TheWaitForANodesLockLeavesTheProcessorFree) {
+    Fixtures::BbsFolder bbs({.users = {kAnn, kCarl}, .exitInfo = DoorE2e::RemoteCaller(100)});
+    E2e::Session s;
+    ASSERT_TRUE(DoorE2e::StartRemote(s, bbs));
+    ASSERT_TRUE(E2e::RunScript(s, "expect line $prompt\n" + Keys("lEDITED\\r")));
+    Hold(bbs, 0);
+    using Clock = std::chrono::steady_clock;
+    const long cpuBefore = DoorCpuMs(s.process.pid);
+    const Clock::time_point typed = Clock::now();
+    const bool refused = E2e::RunScript(s, "timeout 8000\nline \">\"\n" + Says(kLocked));
+    const Clock::time_point told = Clock::now();
+    const long cpuAfter = DoorCpuMs(s.process.pid);
+    LetGo();
+    ASSERT_TRUE(refused);
+    ASSERT_GE(cpuBefore, 0);
+    ASSERT_GE(cpuAfter, 0);
+    EXPECT_GE(told - typed, std::chrono::milliseconds(2000)) << "the door did not wait out the lock";
+    EXPECT_LT(cpuAfter - cpuBefore, 200) << "ms of processor time over a wait of 2000 ms";
+    E2e::RunScript(s, kQuit + "expect exit 0\n");
 }
 
 }  // namespace
