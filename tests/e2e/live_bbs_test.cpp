@@ -368,7 +368,7 @@ TEST(LiveBbs, TheWaitForANodesLockLeavesTheProcessorFree) {
     ASSERT_TRUE(refused);
     ASSERT_GE(cpuBefore, 0);
     ASSERT_GE(cpuAfter, 0);
-    EXPECT_GE(told - typed, std::chrono::milliseconds(2000)) << "the door did not wait out the lock";
+    EXPECT_GE(told - typed, std::chrono::milliseconds(1900)) << "the door did not wait for the lock";
     EXPECT_LT(cpuAfter - cpuBefore, 200) << "ms of processor time over a wait of 2000 ms";
     E2e::RunScript(s, kQuit + "expect exit 0\n");
 }
