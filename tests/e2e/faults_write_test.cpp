@@ -129,6 +129,17 @@ TEST(WriteFaults, EveryWriteWholeInTheFileThatIsUsersBbsNow) {
          {"user 2 \"NEWBIE12\": new user"},
          {}},
 
+        {"a field a node has set to the sysop's own new value meanwhile is not journalled as changed",
+         {kAnn, kBob},
+         {{nullptr, kEdit + Keys("c777  ")},
+          {[](auto& b, auto&) {
+               BbsNode::Update(b.UsersPath(), 0, [](UserRecord& r) { r.Location.AssignPadded("EDITED"); });
+           },
+           Keys(">") + kQuit}},
+         {With(Edited(kAnn), [](UserRecord& r) { r.Credit.Set(777); }), kBob},
+         {"user 0 \"ANN\": Credit 0 -> 777\n"},
+         {"Location"}},
+
         {"SIGTERM while the write-back waits for a lock: nothing written, exit 143",
          {kAnn, kBob},
          {{[](auto& b, auto&) { Hold(b, 0); }, kEdit + "line \">\"\nsleep 300\nsignal TERM\nexpect exit 143\n"}},
