@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,55 @@ TEST(Journal, EachChangeAndNewUserOneLineThePasswordNeverShown) {
     EXPECT_EQ(AfterStamp(lines[1]), R"(security 100 user 2 "NEWBIE12": new user)");
     EXPECT_EQ(text.find("SECRET"), std::string::npos);
     EXPECT_EQ(text.find("NEWPASS"), std::string::npos);
+}
+
+// The time of a line's stamp in seconds since 1970, or -1 when the line
+// does not start with a stamp.
+std::time_t StampTime(const std::string& line) {
+    if (AfterStamp(line) == "no stamp") return -1;
+    std::tm t{};
+    t.tm_year = std::stoi(line.substr(0, 4)) - 1900;
+    t.tm_mon = std::stoi(line.substr(5, 2)) - 1;
+    t.tm_mday = std::stoi(line.substr(8, 2));
+    t.tm_hour = std::stoi(line.substr(11, 2));
+    t.tm_min = std::stoi(line.substr(14, 2));
+    t.tm_sec = std::stoi(line.substr(17, 2));
+    return timegm(&t);
+}
+
+// A door on a node set to local time still stamps the time in UTC, the Z it
+// writes: the stamp lies between the test's clock before the door started and
+// after it ended, read in UTC. The time zone is 5:45 east of UTC, set for the
+// door alone.
+TEST(Journal, TheStampIsUtcInAnyTimeZone) {
+    Fixtures::BbsFolder bbs({.users = {kAnn, kBob}, .exitInfo = DoorE2e::RemoteCaller(100)});
+    const std::string journal = bbs.Path("kivra.journal");
+    const std::time_t before = std::time(nullptr);
+    E2e::Session s;
+    ASSERT_TRUE(DoorE2e::StartRemote(
+        s, bbs, {.args = {"1"}, .env = {{"KIVRA_JOURNAL", journal}, {"TZ", "NPT-5:45"}}}));
+    ASSERT_TRUE(E2e::RunScript(s, R"(
+        expect line $prompt
+        line "lTROMSO\r"
+        expect line $prompt
+        line ">"
+        expect line $prompt
+        line "q"
+        expect exit 0
+    )"));
+    const std::time_t after = std::time(nullptr);
+    std::vector<std::string> lines;
+    Lines(Fixtures::ReadFileBytes(journal), lines);
+    const std::string entry = R"(user 0 "ANN": Location "OSLO" -> "TROMSO")";
+    std::size_t found = 0;
+    for (const std::string& line : lines) {
+        if (line.find(entry) == std::string::npos) continue;
+        ++found;
+        const std::time_t stamp = StampTime(line);
+        EXPECT_GE(stamp, before) << line;
+        EXPECT_LE(stamp, after) << line;
+    }
+    EXPECT_EQ(found, 1u) << "no one line holds " << entry;
 }
 
 TEST(Journal, AFatalEndIsJournalledWithItsCode) {
