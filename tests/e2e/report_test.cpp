@@ -126,6 +126,49 @@ TEST(DoorReport, AnEmptyReportReplacesTheOldOne) {
               "Search items:\r\n\r\n" + Cols("Name", 36) + "\r\n0 users written to REPORT.TXT.");
 }
 
+// The new report is written under a name of its own first. A file already
+// there under that name (one left by a door that had the same process
+// number, or a hard link to a file of the sysop's planted there) is neither
+// reused nor written through: Report.txt holds the report and only it, the
+// other file is untouched.
+TEST(DoorReport, AFileUnderTheNewReportsNameIsNeitherReusedNorWrittenThrough) {
+    const std::string kEmptyReport = "Search items:\r\n\r\n" + Cols("Name", 36) + "\r\n0 users written to REPORT.TXT.";
+    for (bool hardLink : {false, true}) {
+        SCOPED_TRACE(hardLink ? "a hard link to another file" : "a stale file");
+        BbsFolder bbs = Users();
+        Fixtures::WriteFileBytes(bbs.Path("Report.txt"), "the old report");
+        const std::string other = bbs.Path("kept.txt");
+        Fixtures::WriteFileBytes(other, std::string(5000, 'k'));
+        E2e::Session s;
+        ASSERT_TRUE(DoorE2e::StartRemote(s, bbs));
+        const std::string planted = bbs.Path(".Report.txt." + std::to_string(s.process.pid) + ".0");
+        if (hardLink) {
+            ASSERT_EQ(::link(other.c_str(), planted.c_str()), 0);
+        } else {
+            Fixtures::WriteFileBytes(planted, std::string(5000, 's'));
+        }
+        ASSERT_TRUE(RunScript(s, R"(
+            wait line $prompt
+            line "r"
+            wait screen line 28 20 "SearchItem  1: "
+            line "q"
+            wait screen line 28 20 "ReportItem  1: "
+            line "q"
+            wait screen line 1 22 "0 users written to REPORT.TXT."
+            line "q"
+            expect exit 0
+        )"));
+        EXPECT_EQ(Fixtures::ReadFileBytes(bbs.Path("Report.txt")), kEmptyReport);
+        EXPECT_EQ(Fixtures::ReadFileBytes(other), std::string(5000, 'k'));
+        if (!hardLink) {
+            EXPECT_TRUE(Fixtures::FileExists(planted)) << "the stale file was taken for the report";
+            if (Fixtures::FileExists(planted)) {
+                EXPECT_EQ(Fixtures::ReadFileBytes(planted), std::string(5000, 's'));
+            }
+        }
+    }
+}
+
 // The caller is the only match: written once, as the last and only line.
 TEST(DoorReport, TheCurrentUserOnceAndLast) {
     BbsFolder bbs = Users();
