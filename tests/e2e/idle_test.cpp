@@ -55,6 +55,21 @@ TEST(IdleCaller, IsWarnedThenEndedAsQEndsTheDoor) {
     EXPECT_EQ(E2e::EscapeBytes(line.substr(line.size() - 4)), "\\e[2J") << "as Q ends it";
 }
 
+// A limit under two minutes is warned of half-way through, where a minute's
+// lead would come too early: with 90 seconds, after 45, saying 45 seconds.
+TEST(IdleCaller, UnderTwoMinutesTheWarningComesHalfWay) {
+    BbsFolder bbs({.users = {kJohn}, .exitInfo = DoorE2e::RemoteCaller()});
+    E2e::Session s;
+    ASSERT_TRUE(StartIdle(s, bbs, "90"));
+    RunScript(s, R"(
+        timeout 60000
+        expect line $prompt
+        expect screen line 1 22 $warning
+        line "q"
+        expect exit 0
+    )");
+}
+
 // With a limit of 4 seconds: warned at 2, each key well past the time the
 // door would have ended without it.
 TEST(IdleCaller, AnyKeyFromEitherSideStartsTheTimeAgain) {
