@@ -20,6 +20,17 @@ bool ofdLocks = true;
 #else
 bool ofdLocks = false;
 #endif
+bool ofdRefused = false;  // the tests' kernel without them
+
+#ifdef F_OFD_SETLK
+int SetOfdLock(int fd, struct flock& fl) {
+    if (ofdRefused) {
+        errno = EINVAL;
+        return -1;
+    }
+    return fcntl(fd, F_OFD_SETLK, &fl);
+}
+#endif
 
 int SetLock(int fd, short type, std::uint64_t offset, std::uint64_t length) {
     struct flock fl {};
@@ -30,7 +41,7 @@ int SetLock(int fd, short type, std::uint64_t offset, std::uint64_t length) {
     CountCall(CallKind::Descriptor);
 #ifdef F_OFD_SETLK
     if (ofdLocks) {
-        if (fcntl(fd, F_OFD_SETLK, &fl) == 0) return 0;
+        if (SetOfdLock(fd, fl) == 0) return 0;
         // A kernel without open-file-description locks: process locks,
         // which serve as well while the door holds one descriptor at a time.
         if (errno != EINVAL) return -1;
@@ -70,5 +81,7 @@ LockOutcome LockRange(int fd, std::uint64_t offset, std::uint64_t length, int wa
 void UnlockRange(int fd, std::uint64_t offset, std::uint64_t length) {
     SetLock(fd, F_UNLCK, offset, length);
 }
+
+void RefuseOfdLocksForTests() { ofdRefused = true; }
 
 }  // namespace Platform

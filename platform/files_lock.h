@@ -23,4 +23,9 @@ enum class LockOutcome {
 LockOutcome LockRange(int fd, std::uint64_t offset, std::uint64_t length, int waitMs);
 void UnlockRange(int fd, std::uint64_t offset, std::uint64_t length);
 
+// For the tests: every open-file-description lock from now on fails with
+// EINVAL, as on a kernel without them, so that the fallback to process
+// locks is what locks. Nothing in the door calls it.
+void RefuseOfdLocksForTests();
+
 }  // namespace Platform
