@@ -9,6 +9,7 @@
 #include "door/control/commands.h"
 #include "door/control/config_block.h"
 #include "door/control/host_files.h"
+#include "door/control/idle_setting.h"
 #include "door/control/view_only.h"
 #include "door/form/form.h"
 #include "door/state/door_state.h"
@@ -26,22 +27,7 @@
 
 namespace {
 
-constexpr std::uint32_t kDefaultIdleSeconds = 600;
-constexpr std::uint32_t kMaxIdleSeconds = 7 * 24 * 3600;
 constexpr int kSmallConsolePauseMs = 2000;
-
-// KIVRA_IDLE_TIMEOUT in seconds, 0 for no limit. A value that is not a
-// plain number keeps the default rather than leaving the node without one.
-std::uint32_t IdleTimeoutSetting() {
-    std::string text = Platform::GetEnvironment("KIVRA_IDLE_TIMEOUT");
-    if (text.empty() || text.size() > 9) return kDefaultIdleSeconds;
-    std::uint32_t seconds = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return kDefaultIdleSeconds;
-        seconds = seconds * 10 + static_cast<std::uint32_t>(c - '0');
-    }
-    return seconds > kMaxIdleSeconds ? kMaxIdleSeconds : seconds;
-}
 
 void DecideMode(int argc, char** argv) {
     ExitInfoRecord info;
@@ -59,7 +45,7 @@ void DecideMode(int argc, char** argv) {
     if (!FossilInit()) FatalError(kFossilInitFailure);
     ChooseCallerCharset();
     Door.CallerSecurity = info.CallerSecurity;
-    Door.IdleTimeoutSeconds = IdleTimeoutSetting();
+    Door.IdleTimeoutSeconds = IdleTimeoutFromText(Platform::GetEnvironment("KIVRA_IDLE_TIMEOUT"));
 }
 
 // The first record the caller may see. One full pass at most: a file with
