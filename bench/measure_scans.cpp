@@ -5,7 +5,13 @@
 // against writing the report's bytes once. A yardstick of its own process
 // (cat) would time mostly the start of a process. The runs alternate with
 // the yardsticks, so a machine that slows down meanwhile slows both, and
-// the medians are compared.
+// the medians are compared. The command's own cost besides its pass (the
+// key, the write-back before it, the message, the trip through the
+// pseudo-terminal) is the same "%" on a file of one record, timed in the
+// same rounds; the pass alone is the difference. The report replaces the
+// old Report.txt by renaming the new one over it, which on ext4 starts the
+// new file's write-out: writing the bytes and renaming them over an old
+// report of the same size is given as a second yardstick.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -39,6 +45,15 @@ double ReadOnceMs(const std::string& path) {
     return MsBetween(from, Clock::now());
 }
 
+// The bytes written to a new file, the file kept.
+void WriteOnceKept(const std::string& path, const std::string& bytes) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    if (write(fd, bytes.data(), bytes.size()) < 0) {
+    }
+    close(fd);
+}
+
 // The bytes written once to a new file beside the report: create, the
 // writes, close (the door's report is a new file renamed into place, not
 // synced either). The file is removed outside the time.
@@ -56,6 +71,30 @@ double WriteOnceMs(const std::string& path, const std::string& bytes) {
     return ms;
 }
 
+// The same bytes written to a new file that is then renamed over an old one
+// of the same size, as the door puts its report in place. The old one was
+// put in place the same way, as the last report was (a rename over a file
+// starts the new file's write-out on ext4, and what the old one holds on
+// disk is freed by the next), so it stays for the next time.
+double ReplaceOnceMs(const std::string& path, const std::string& bytes) {
+    const std::string old = path + ".old";
+    if (access(old.c_str(), F_OK) != 0)
+        for (int i = 0; i < 2; ++i) {   // the second rename is one over a file
+            WriteOnceKept(path, bytes);
+            rename(path.c_str(), old.c_str());
+        }
+    auto from = Clock::now();
+    const int nfd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    for (std::size_t at = 0; nfd >= 0 && at < bytes.size();) {
+        const ssize_t put = write(nfd, bytes.data() + at, std::min(kPiece, bytes.size() - at));
+        if (put <= 0) break;
+        at += static_cast<std::size_t>(put);
+    }
+    if (nfd >= 0) close(nfd);
+    if (rename(path.c_str(), old.c_str()) != 0) unlink(path.c_str());
+    return MsBetween(from, Clock::now());
+}
+
 // Answers the item prompts of one list: each key after the prompt it
 // belongs to.
 bool Answer(DoorRun& run, const std::vector<std::pair<std::string, std::string>>& steps) {
@@ -65,6 +104,32 @@ bool Answer(DoorRun& run, const std::vector<std::pair<std::string, std::string>>
 }
 
 std::string Ratio(double ms, double yardstickMs) { return Fixed(ms / yardstickMs, 2) + "x"; }
+
+// "$" with a name that begins like every user's and is contained in none,
+// so every record is read and tested whole; gives its time, or -1.
+double SetSearchMs(DoorRun& run) {
+    if (!SendLine(run, "$") ||
+        !Answer(run, {{"SearchItem  1: ", "N"}, {"StringValue: ", "USER X\r"},
+                      {"SearchItem  2: ", "Q"}}))
+        return -1;
+    Clock::time_point sent = Clock::now(), done;
+    if (!WaitLine(run, "No matching user found.", kScanTimeoutMs, &done)) return -1;
+    const double ms = MsBetween(sent, done);
+    WaitLine(run, PromptTail(), 10000);
+    WaitQuiet(run, 100);
+    return ms;
+}
+
+// "%": the same list again; gives its time, or -1.
+double FindNextMs(DoorRun& run) {
+    Clock::time_point sent = Clock::now(), done;
+    if (!SendLine(run, "%") || !WaitLine(run, "No matching user found.", kScanTimeoutMs, &done))
+        return -1;
+    const double ms = MsBetween(sent, done);
+    WaitLine(run, PromptTail(), 10000);
+    WaitQuiet(run, 50);
+    return ms;
+}
 
 }  // namespace
 
@@ -80,34 +145,35 @@ std::vector<Row> ScanFigures(const Settings& settings) {
     WaitQuiet(run, 200);
     ReadOnceMs(bbs.UsersPath());   // the file in the page cache for everyone
 
-    // "$" sets the list "%" repeats: a name that begins like every user's
-    // and is contained in none, so every record is read and tested whole.
-    Clock::time_point sent = Clock::now(), done;
-    if (!SendLine(run, "$") ||
-        !Answer(run, {{"SearchItem  1: ", "N"}, {"StringValue: ", "USER X\r"},
-                      {"SearchItem  2: ", "Q"}}))
-        return {{"scans", "no search in this door (\"$\" gave no item prompt)", "", false}};
-    sent = Clock::now();
-    if (!WaitLine(run, "No matching user found.", kScanTimeoutMs, &done))
-        return {{"scans", "\"$\" did not end", "", false}};
-    double firstScanMs = MsBetween(sent, done);
-    WaitLine(run, PromptTail(), 10000);
-    WaitQuiet(run, 100);
+    // The same door on a file of one record, for the command's own cost.
+    Fixtures::BbsFolder one({.users = ManyUsers(1, [](std::size_t) { return std::uint16_t{10}; }),
+                             .exitInfo = Fixtures::ExitInfoFields{}});
+    DoorRun small;
+    if (!StartDoor(small, one) || !WaitLine(small, PromptTail(), 10000))
+        return {{"scans", "door did not start", "", false}};
+    WaitQuiet(small, 200);
 
-    std::vector<double> reads, writes, scan, report;
+    // "$" sets the list "%" repeats.
+    const double firstScanMs = SetSearchMs(run);
+    if (firstScanMs < 0 || SetSearchMs(small) < 0)
+        return {{"scans", "\"$\" gave no item prompt or did not end", "", false}};
+
+    Clock::time_point sent, done;
+    std::vector<double> reads, writes, replaces, scan, command, report;
     unsigned long written = 0;
     std::string reportDigest, reportBytes;
     for (int i = 0; i < settings.repeat; ++i) {
         reads.push_back(ReadOnceMs(bbs.UsersPath()));
-        sent = Clock::now();
-        if (!SendLine(run, "%") || !WaitLine(run, "No matching user found.", kScanTimeoutMs, &done))
+        scan.push_back(FindNextMs(run));
+        command.push_back(FindNextMs(small));
+        if (scan.back() < 0 || command.back() < 0)
             return {{"scans", "\"%\" did not end", "", false}};
-        scan.push_back(MsBetween(sent, done));
-        WaitLine(run, PromptTail(), 10000);
-        WaitQuiet(run, 50);
 
         // The report's own bytes, as the run before this one wrote them.
-        if (!reportBytes.empty()) writes.push_back(WriteOnceMs(bbs.Path("written-once"), reportBytes));
+        if (!reportBytes.empty()) {
+            writes.push_back(WriteOnceMs(bbs.Path("written-once"), reportBytes));
+            replaces.push_back(ReplaceOnceMs(bbs.Path("written-once"), reportBytes));
+        }
         // Security below 9999 holds for every user; five columns.
         if (!SendLine(run, "R") ||
             !Answer(run, {{"SearchItem  1: ", "S"}, {"SearchValue: ", "9999\r"},
@@ -125,7 +191,10 @@ std::vector<Row> ScanFigures(const Settings& settings) {
         // lines of the file tell. All but the last end in CR LF, and four
         // of them are the header.
         std::string report = Fixtures::ReadFileBytes(bbs.Path("Report.txt"));
-        if (reportBytes.empty()) writes.push_back(WriteOnceMs(bbs.Path("written-once"), report));
+        if (reportBytes.empty()) {
+            writes.push_back(WriteOnceMs(bbs.Path("written-once"), report));
+            replaces.push_back(ReplaceOnceMs(bbs.Path("written-once"), report));
+        }
         std::size_t ends = 0;
         for (std::size_t at = report.find("\r\n"); at != std::string::npos;
              at = report.find("\r\n", at + 2))
@@ -140,9 +209,12 @@ std::vector<Row> ScanFigures(const Settings& settings) {
     ReadProc(run.process.pid, proc);
     SendLine(run, "q");
     E2e::PtyWaitExit(run.process, 10000);
+    SendLine(small, "q");
+    E2e::PtyWaitExit(small.process, 10000);
 
-    double readMs = Median(reads), writeMs = Median(writes), scanMs = Median(scan),
-           reportMs = Median(report);
+    double readMs = Median(reads), writeMs = Median(writes), replaceMs = Median(replaces),
+           scanMs = Median(scan), commandMs = Median(command), reportMs = Median(report);
+    double passMs = scanMs - commandMs;
     std::string runs = " (median of " + std::to_string(settings.repeat) + ")";
     return {
         {"Users.Bbs read once in one process, 65,536 records" + runs, Fixed(readMs, 2) + " ms",
@@ -150,14 +222,20 @@ std::vector<Row> ScanFigures(const Settings& settings) {
         {"Report.txt's " + std::to_string(reportBytes.size()) +
              " bytes written once in one process" + runs,
          Fixed(writeMs, 2) + " ms", "", true},
-        {"\"%\" matching nothing, one full pass" + runs,
-         Fixed(scanMs, 2) + " ms = " + Ratio(scanMs, readMs) + " one read", "<= 3x one read",
-         scanMs <= 3 * readMs},
+        {"the same bytes written and renamed over an old report of their size" + runs,
+         Fixed(replaceMs, 2) + " ms", "", true},
+        {"\"%\" matching nothing, the whole command (median of " + std::to_string(settings.repeat) +
+             "), less the same \"%\" on a file of one record (" + Fixed(commandMs, 2) +
+             " ms): the pass alone",
+         Fixed(scanMs, 2) + " ms = " + Ratio(scanMs, readMs) + " one read; the pass " +
+             Fixed(passMs, 2) + " ms = " + Ratio(passMs, readMs) + " one read",
+         "pass <= 3x one read", passMs <= 3 * readMs},
         {"\"$\" the same list, first scan (one run)",
          Fixed(firstScanMs, 2) + " ms = " + Ratio(firstScanMs, readMs) + " one read", "", true},
         {"\"R\" matching all, 5 columns, " + std::to_string(written) + " lines" + runs,
          Fixed(reportMs, 2) + " ms = " + Ratio(reportMs, writeMs) +
-             " writing its bytes; Report.txt digest " + reportDigest,
+             " writing its bytes, " + Ratio(reportMs, replaceMs) +
+             " writing and renaming them; Report.txt digest " + reportDigest,
          "<= 2x writing its bytes", reportMs <= 2 * writeMs && written == kRecords},
         {"peak resident memory after the scans (VmHWM)",
          std::to_string(proc.peakRssKiB) + " KiB", "< 4096 KiB", proc.peakRssKiB < 4096},
