@@ -1,5 +1,5 @@
-// Key decoding for the local console. The sequences terminals send for
-// their special keys stand in one table; a CSI or SS3 sequence that is no
+// Key decoding, and the local console's table. The sequences terminals send
+// for their special keys stand in a table; a CSI or SS3 sequence that is no
 // row of it is read by the grammar of escape sequences only to know where
 // it ends, so an unknown key is swallowed whole instead of leaking its tail
 // as typed characters. ESC followed by any other byte is never taken as one
@@ -10,13 +10,6 @@
 namespace Platform {
 
 namespace {
-
-// The bytes are held in the row itself, not pointed to, so the table needs
-// no relocation when the program is loaded.
-struct KeySequence {
-    char bytes[8];
-    std::uint8_t scan;
-};
 
 constexpr char kEsc = 0x1b;
 
@@ -43,7 +36,36 @@ const KeySequence kKeySequences[] = {
     {"\x1b[[A", 0x3B}, {"\x1b[[B", 0x3C}, {"\x1b[[C", 0x3D}, {"\x1b[[D", 0x3E},
     {"\x1b[[E", 0x3F},
 };
+
+// A caller's terminal: an ANSI-BBS terminal sends ESC [ K for End, a
+// terminal of today the xterm, VT220 and rxvt forms. Only the keys a caller
+// has a use for are named; every other whole sequence (the arrows up and
+// down, function keys, keys with Shift or Ctrl, a late answer to a cursor
+// position request) is one key with no meaning.
+const KeySequence kCallerKeySequences[] = {
+    // Left and Right, in normal and in application cursor mode.
+    {"\x1b[D", kScanLeft}, {"\x1b[C", kScanRight}, {"\x1bOD", kScanLeft}, {"\x1bOC", kScanRight},
+
+    // Home.
+    {"\x1b[H", kScanHome}, {"\x1b[1~", kScanHome}, {"\x1b[7~", kScanHome}, {"\x1bOH", kScanHome},
+
+    // End.
+    {"\x1b[K", kScanEnd}, {"\x1b[F", kScanEnd}, {"\x1b[4~", kScanEnd}, {"\x1b[8~", kScanEnd},
+    {"\x1bOF", kScanEnd},
+};
 // clang-format on
+
+template <std::size_t n>
+constexpr KeyTable TableOf(const KeySequence (&rows)[n], bool pcKeyboardBytes) {
+    return {rows, n, pcKeyboardBytes};
+}
+
+}  // namespace
+
+const KeyTable kConsoleKeys = TableOf(kKeySequences, true);
+const KeyTable kCallerKeys = TableOf(kCallerKeySequences, false);
+
+namespace {
 
 // Longer than any key a terminal sends: taken as complete, so a stream of
 // garbage cannot hold the keyboard.
@@ -84,15 +106,16 @@ void AddSpecial(std::string& keys, std::uint8_t scan) {
     keys += static_cast<char>(scan);
 }
 
-// An ordinary byte, as the PC keyboard would give it: Backspace and Enter
-// as DOS knew them, and the NUL of Ctrl-@ as that key's extended code.
-void AddPlain(std::string& keys, unsigned char c) {
-    if (c == 127)
-        keys += '\b';
-    else if (c == '\n')
-        keys += '\r';
-    else if (c == 0)
+// An ordinary byte, as the PC keyboard would give it where the table says
+// so: Backspace and Enter as DOS knew them. The NUL of Ctrl-@ is always that
+// key's extended code: a 0 is the start of a special key.
+void AddPlain(const KeyTable& table, std::string& keys, unsigned char c) {
+    if (c == 0)
         AddSpecial(keys, 0x03);
+    else if (table.pcKeyboardBytes && c == 127)
+        keys += '\b';
+    else if (table.pcKeyboardBytes && c == '\n')
+        keys += '\r';
     else
         keys += static_cast<char>(c);
 }
@@ -110,9 +133,10 @@ void TakeAsTyped(KeyDecoder& d, long long nowMs, std::string& keys) {
 
 // Looks the pending bytes up in the table: a row they equal, or whether
 // some row goes on from them.
-const KeySequence* FindKey(std::string_view pending, bool& isPrefix) {
+const KeySequence* FindKey(const KeyTable& table, std::string_view pending, bool& isPrefix) {
     isPrefix = false;
-    for (const KeySequence& k : kKeySequences) {
+    for (std::size_t i = 0; i < table.count; ++i) {
+        const KeySequence& k = table.rows[i];
         std::string_view row(k.bytes);
         if (row == pending) return &k;
         if (row.size() > pending.size() && row.substr(0, pending.size()) == pending)
@@ -127,14 +151,14 @@ void FeedByte(KeyDecoder& d, unsigned char c, long long nowMs, std::string& keys
             d.pending += kEsc;
             d.lastByteMs = nowMs;
         } else {
-            AddPlain(keys, c);
+            AddPlain(*d.table, keys, c);
         }
         return;
     }
     d.pending += static_cast<char>(c);
     d.lastByteMs = nowMs;
     bool isPrefix = false;
-    if (const KeySequence* k = FindKey(d.pending, isPrefix)) {
+    if (const KeySequence* k = FindKey(*d.table, d.pending, isPrefix)) {
         d.pending.clear();
         AddSpecial(keys, k->scan);
         return;

@@ -1,9 +1,12 @@
 // Turning the bytes a terminal sends for its keys into the PC keyboard's
 // codes: an ordinary key is its character code, a special key is 0 followed
 // by its scan code. Pure: bytes and the time they arrived go in, key codes
-// come out, so every sequence can be tried without a terminal.
+// come out, so every sequence can be tried without a terminal. The table of
+// sequences is the decoder's user's: the console's is here, the caller's
+// line has its own; the grammar that finds a sequence's end is the same.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,13 +21,44 @@ inline constexpr std::uint8_t kScanUp = 0x48, kScanDown = 0x50, kScanLeft = 0x4B
 inline constexpr std::uint8_t kScanNoMeaning = 0xFF;
 
 // A lone ESC becomes the key 27 once this long has passed with nothing
-// after it; a sequence cut off for as long is taken as the keys typed.
-inline constexpr long long kKeyEscapeTimeoutMs = 50;
+// after it; a sequence cut off for as long is taken as the keys typed. Long
+// enough for a sequence whose bytes a slow line or a network carries apart,
+// short enough that a lone ESC is still a key the moment it is pressed.
+inline constexpr long long kKeyEscapeTimeoutMs = 250;
+
+// One row of a table: the bytes a terminal sends, the key they stand for.
+// The bytes are held in the row itself, not pointed to, so a table needs no
+// relocation when the program is loaded.
+struct KeySequence {
+    char bytes[8];
+    std::uint8_t scan;
+};
+
+struct KeyTable {
+    const KeySequence* rows;
+    std::size_t count;
+    // DEL as Backspace and LF as Enter, as the PC keyboard gives them; off,
+    // every ordinary byte is its own code.
+    bool pcKeyboardBytes;
+};
+
+// The sequences the local console's terminals send.
+extern const KeyTable kConsoleKeys;
+// The sequences of a caller's terminal the door has a use for; his ordinary
+// bytes are the keys as he typed them.
+extern const KeyTable kCallerKeys;
 
 struct KeyDecoder {
+    const KeyTable* table = &kConsoleKeys;
     std::string pending;       // the start of an escape sequence
     long long lastByteMs = 0;  // when its last byte arrived
 };
+
+inline KeyDecoder KeyDecoderFor(const KeyTable& table) {
+    KeyDecoder decoder;
+    decoder.table = &table;
+    return decoder;
+}
 
 // Decodes bytes that arrived at nowMs; the codes of the keys they complete
 // are appended to keys (a special key as 0 and its scan code).

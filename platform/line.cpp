@@ -18,8 +18,10 @@
 #include <cstring>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "platform/key_decoder.h"
 #include "platform/process.h"
 #include "platform/raw_mode.h"
 #include "platform/signals.h"
@@ -56,6 +58,10 @@ struct Line {
     bool utf8 = false;
     Cp437Converter encoder;
     Utf8Decoder decoder;
+    // The caller's keys decoded from the input, not yet read.
+    KeyDecoder keyDecoder = KeyDecoderFor(kCallerKeys);
+    std::string keys;
+    std::size_t keysPos = 0;
 };
 
 Line line;
@@ -292,6 +298,36 @@ bool LineByteReady() {
 int LineReadByte() {
     if (line.inputPos == line.input.size()) return -1;
     return static_cast<unsigned char>(line.input[line.inputPos++]);
+}
+
+// Bytes are decoded one at a time until a key is whole, so the work per key
+// does not grow with the input still waiting, and what is not decoded yet
+// stays bytes (for the probe's answer, for a change of character set). A
+// look that finds no byte is what ends a sequence by its time: bytes that
+// were there came in time, however long the door was busy before it looked.
+bool LineKeyReady() {
+    if (line.keysPos < line.keys.size()) return true;
+    line.keys.clear();
+    line.keysPos = 0;
+    const long long now = MonotonicMs();
+    bool tookBytes = false;
+    while (line.keys.empty() && LineByteReady()) {
+        const char c = static_cast<char>(LineReadByte());
+        KeyDecoderFeedWaiting(line.keyDecoder, std::string_view(&c, 1), now, line.keys);
+        tookBytes = true;
+    }
+    if (!tookBytes) KeyDecoderTick(line.keyDecoder, now, line.keys);
+    return !line.keys.empty();
+}
+
+int LineReadKey() {
+    if (line.keysPos == line.keys.size()) return -1;
+    return static_cast<unsigned char>(line.keys[line.keysPos++]);
+}
+
+int LinePendingKeyMs() {
+    if (line.keysPos < line.keys.size()) return 0;
+    return KeyDecoderTimeoutMs(line.keyDecoder, MonotonicMs());
 }
 
 void LineSetUtf8(bool utf8) {

@@ -22,8 +22,20 @@ bool LineSharesConsole();
 void LineClose();
 
 bool LineCarrier();
+// The caller's bytes as they came (the charset probe reads its answer so).
 bool LineByteReady();
 int LineReadByte();  // only after LineByteReady() was true
+
+// The caller's keys, read from his bytes by the decoder with the caller's
+// table (platform/key_decoder.h): an escape sequence is one key, gathered
+// within the escape time, so no key of a terminal comes as pieces. As the
+// local keyboard gives them: an ordinary key is its code, a special key is
+// 0 followed by its scan code (two reads).
+bool LineKeyReady();
+int LineReadKey();  // only after LineKeyReady() was true
+// Milliseconds until a pending ESC or cut-off sequence becomes keys; -1 when
+// none pends.
+int LinePendingKeyMs();
 
 // The caller's terminal speaks UTF-8 (false, the start: code page 437 both
 // ways). Input not yet read is read as the new setting says.

@@ -14,8 +14,9 @@ namespace Platform {
 void WaitForInput(int timeoutMs, bool includeLine) {
     LocalFlush();
     if (includeLine) LineFlush();
-    int pending = LocalPendingTimeoutMs();
-    if (pending >= 0 && pending < timeoutMs) timeoutMs = pending;
+    // A key half come on either side is given its time, no longer.
+    for (int pending : {LocalPendingTimeoutMs(), includeLine ? LinePendingKeyMs() : -1})
+        if (pending >= 0 && pending < timeoutMs) timeoutMs = pending;
     if (timeoutMs <= 0) return;
     pollfd fds[2];
     nfds_t count = 0;

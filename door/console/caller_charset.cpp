@@ -20,8 +20,6 @@ namespace {
 // An answer begun by then gets a little longer to end.
 constexpr int kAnswerWaitMs = 800;
 constexpr int kAnswerEndWaitMs = 400;
-// How long after an unanswered probe an answer is still looked out for.
-constexpr int kLateAnswerMs = 10000;
 
 // "\r", e-acute in UTF-8, then the cursor position request.
 constexpr std::string_view kProbe = "\r\xc3\xa9\x1b[6n";
@@ -84,15 +82,6 @@ bool AnswerBegun(const std::string& bytes) {
     return true;
 }
 
-// An answer that comes after the wait would arrive as keys: ESC, "[" and a
-// digit, which on the form toggles one of the user's switches, then "R".
-struct LateAnswer {
-    long long until = 0;      // 0: none is looked out for
-    long long heldSince = 0;  // 0: nothing held back
-};
-
-LateAnswer late;
-
 // Whatever the caller sent meanwhile is gathered as it came; the answer,
 // once whole, comes out of it.
 bool ProbeAnswersUtf8() {
@@ -111,8 +100,9 @@ bool ProbeAnswersUtf8() {
         Platform::WaitForInput(static_cast<int>(limit - waited), true);
     }
     RemoteSend(kErase);
+    // An answer that comes later still is one key with no meaning, as every
+    // whole escape sequence of the caller's is (platform/line.h).
     Platform::LineUnread(got);
-    if (column == 0) late.until = Platform::MonotonicMs() + kLateAnswerMs;
     return column == kUtf8Column;
 }
 
@@ -134,30 +124,6 @@ int TakeCursorAnswer(std::string& bytes) {
         return column > 0 ? column : -1;
     }
     return 0;
-}
-
-bool CallerInputHeld() {
-    if (late.until == 0) return false;
-    long long now = Platform::MonotonicMs();
-    if (now >= late.until) {
-        late = LateAnswer();
-        return false;
-    }
-    std::string unread;
-    while (Platform::LineByteReady()) unread += static_cast<char>(Platform::LineReadByte());
-    bool held = false;
-    if (TakeCursorAnswer(unread) != 0) {
-        late = LateAnswer();
-    } else if (!unread.empty() && unread.rfind('\x1b') == 0 && AnswerBegun(unread)) {
-        // All that is unread may be the start of one: its end is given a
-        // moment, then it counts as typed.
-        if (late.heldSince == 0) late.heldSince = now;
-        held = now - late.heldSince < kAnswerEndWaitMs;
-    } else {
-        late.heldSince = 0;
-    }
-    Platform::LineUnread(unread);
-    return held;
 }
 
 void ChooseCallerCharset() {

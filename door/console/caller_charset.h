@@ -19,11 +19,6 @@ CallerCharset CallerCharsetSetting(std::string_view value);
 // in bytes and takes that answer out of them; 0 when there is none (yet).
 int TakeCursorAnswer(std::string& bytes);
 
-// A terminal that answered the probe too late for it: for a while the
-// answer is taken out of the caller's input when it comes, so that it is no
-// keys. True while the unread input may be the start of one.
-bool CallerInputHeld();
-
 // Decides the caller's character set at start-up, once the line is open:
 // for "auto" the terminal is probed and given a short while to answer.
 void ChooseCallerCharset();

@@ -1,15 +1,18 @@
 // Key and line input from both sides. Every wait blocks in the platform's
 // poll for at most 100 ms at a time, so the carrier is tested at least ten
-// times a second without the busy polling a DOS door needed. The carrier is
-// tested before a key is taken: keys that are read once the line has
-// dropped came with the drop (on a modem line often noise), and must never
-// toggle a switch or reach Users.Bbs.
+// times a second without keeping a core busy. The carrier is tested before
+// a key is taken: keys that are read once the line has dropped came with
+// the drop (on a modem line often noise), and must never toggle a switch or
+// reach Users.Bbs. Both sides give whole keys: an escape sequence of either
+// terminal is one key, whatever wait it meets, so its tail can never be
+// carried out as commands or typed into a field.
 #include "door/console/input.h"
 
 #include "door/console/idle.h"
 #include "door/console/remote.h"
 #include "door/state/door_state.h"
 #include "door/state/fatal.h"
+#include "platform/key_decoder.h"
 #include "platform/terminal.h"
 #include "platform/wait.h"
 
@@ -36,8 +39,10 @@ namespace {
 
 constexpr int kPollMs = 100;
 
-// PC scan codes of the special keys the door understands.
-constexpr std::uint8_t kScanLeft = 0x4B, kScanRight = 0x4D, kScanHome = 0x47, kScanEnd = 0x4F;
+using Platform::kScanEnd;
+using Platform::kScanHome;
+using Platform::kScanLeft;
+using Platform::kScanRight;
 
 struct Key {
     std::uint8_t code = ' ';  // 0: a special key, second holds its scan code
@@ -46,7 +51,8 @@ struct Key {
 };
 
 // What the caller's character after "[" stands for. Any other character
-// is taken over unchanged as the second code.
+// is taken over unchanged as the second code, so "[M", "[G" and "[O" are
+// Right, Home and End.
 std::uint8_t TranslateAfterBracket(std::uint8_t c) {
     switch (c) {
         case 'D': return kScanLeft;
@@ -71,12 +77,19 @@ bool LineDropped() {
     return !CarrierPresent();
 }
 
-// The caller's character after "[", awaited as any key is: carrier first,
-// with the idle clock running.
-std::uint8_t NextRemoteByte() {
+// The caller's key after a "[" typed without ESC, awaited as any key is:
+// carrier first, with the idle clock running. A whole special key there
+// (one of his terminal's sequences) is taken with the "[", as one key that
+// does nothing: no key of a terminal reaches a command as pieces.
+std::uint8_t SecondAfterBracket() {
     for (;;) {
         if (LineDropped()) FatalError(kCarrierLost);
-        if (RemoteKeyReady()) return RemoteReadKey();
+        if (RemoteKeyReady()) {
+            std::uint8_t c = RemoteReadKey();
+            if (c != 0) return TranslateAfterBracket(c);
+            RemoteReadKey();
+            return Platform::kScanNoMeaning;
+        }
         IdleWatch();
         Platform::WaitForInput(kPollMs, true);
     }
@@ -93,8 +106,10 @@ Key ReadWaitingKey() {
     }
     key.fromCaller = true;
     key.code = RemoteReadKey();
-    if (key.code == '[') {
-        key.second = TranslateAfterBracket(NextRemoteByte());
+    if (key.code == 0) {
+        key.second = RemoteReadKey();
+    } else if (key.code == '[') {
+        key.second = SecondAfterBracket();
         key.code = 0;
     }
     return key;

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "door/console/caller_charset.h"
 #include "door/state/door_state.h"
 #include "door/state/fatal.h"
 #include "platform/line.h"
@@ -23,16 +22,16 @@ bool FossilInit() { return Platform::LineOpen(Door.PortNumber); }
 
 bool CarrierPresent() { return Platform::LineCarrier() && !Platform::HangupReceived(); }
 
-bool RemoteKeyReady() { return !Door.LocalMode && !CallerInputHeld() && Platform::LineByteReady(); }
+bool RemoteKeyReady() { return !Door.LocalMode && Platform::LineKeyReady(); }
 
-// Waits for the next byte from the caller. The wait tests the carrier like
-// every other wait: a caller who hangs up just after a "[" ends the run.
+// Waits for the caller's next key. The wait tests the carrier like every
+// other wait: a caller who hangs up half-way through a key ends the run.
 std::uint8_t RemoteReadKey() {
-    while (!Platform::LineByteReady()) {
+    while (!Platform::LineKeyReady()) {
         if (!CarrierPresent()) FatalError(kCarrierLost);
         Platform::WaitForInput(100, true);
     }
-    return static_cast<std::uint8_t>(Platform::LineReadByte());
+    return static_cast<std::uint8_t>(Platform::LineReadKey());
 }
 
 void RemoteSend(std::string_view text) {

@@ -9,6 +9,8 @@
 
 bool FossilInit();
 bool CarrierPresent();
+// The caller's keys, each escape sequence of his terminal one key: an
+// ordinary key is its code, a special key 0 and then its scan code.
 bool RemoteKeyReady();
 std::uint8_t RemoteReadKey();
 void RemoteSend(std::string_view text);

@@ -307,8 +307,9 @@ TEST(CallerCharset, KeysTypedDuringTheProbeAreKept) {
 }
 
 // A terminal that answers after the door stopped waiting: its answer,
-// whole or in pieces, must not become keys (a digit after "[" would toggle
-// one of the user's switches, the "R" start a report).
+// whole or in pieces, is one key that does nothing, like every escape
+// sequence of the caller's (a digit after "[" would toggle one of the
+// user's switches, the "R" start a report).
 TEST(CallerCharset, AnAnswerAfterTheWaitIsNoKey) {
     const char* const answers[] = {
         "line \"\\e[4;3R\"\n",
@@ -336,9 +337,14 @@ TEST(CallerCharset, AnAnswerAfterTheWaitIsNoKey) {
             expect exit 0
             expect users unchanged
         )");
+        // The answer is one key with no meaning: the prompt is blanked
+        // again, and nothing is echoed after it.
         std::string after = s.process.lineBytes.substr(s.lineMark);
+        const std::string& prompt = s.names["prompt"];
+        for (std::size_t at = after.find(prompt); at != std::string::npos; at = after.find(prompt, at + 1))
+            after.replace(at, prompt.size(), "|");
         for (const char* key : {"\x1b", "R", ";", "1", "2", "3"})
-            EXPECT_EQ(after.find(s.names["prompt"] + key), std::string::npos)
+            EXPECT_EQ(after.find(std::string("|") + key), std::string::npos)
                 << "echoed " << E2e::EscapeBytes(key) << ": " << E2e::EscapeBytes(after);
     }
 }

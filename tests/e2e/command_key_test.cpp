@@ -86,18 +86,16 @@ TEST_F(CommandKey, ABlankFromEitherSideIsSwallowed) {
     )");
 }
 
-// ESC arrives first as a key of its own and is echoed to the caller; "[D"
-// then is the Left key, "<", which is not echoed.
-TEST_F(CommandKey, TheCallersEscBracketDIsEscThenLeft) {
+// The caller's ESC [ D is the Left key whole: nothing of it is echoed, and
+// the move's values come straight after the prompt it was typed at.
+TEST_F(CommandKey, TheCallersEscBracketDIsLeftWhole) {
     RunScript(s, R"(
         line "\e[D"
-        expect line next "\e" $prompt
-        expect line no "[" $prompt
-        expect line no "D" $prompt
-        expect line no "<" $prompt
+        expect line next "\e[5;9f"
         expect line $prompt
+        expect screen line 9 5 "ANN LEE "
         line "k"
-        expect line "k" $prompt
+        expect line next "k" $prompt
     )");
 }
 

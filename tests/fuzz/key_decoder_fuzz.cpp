@@ -8,7 +8,8 @@
 //     and once its time is up (or the input ends) nothing is held at all;
 //   - the bytes outside escape sequences come through as typed: a text
 //     without ESC gives exactly its bytes (DEL as Backspace, LF as Enter,
-//     NUL as Ctrl-@'s extended code).
+//     NUL as Ctrl-@'s extended code);
+//   - the same for the caller's table, whose bytes are his keys unchanged.
 // Input: a byte of pacing per piece (piece length, milliseconds before it),
 // then the piece's bytes.
 #include <cstddef>
@@ -76,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (i < size) {
         std::uint8_t pace = data[i++];
         std::size_t length = (pace & 0x0F) + 1;
-        now += (pace >> 4) * 8;   // 0 to 120 ms: on both sides of the time-out
+        now += (pace >> 4) * 35;   // 0 to 525 ms: on both sides of the time-out
         if (length > size - i) length = size - i;
         std::string_view piece(reinterpret_cast<const char*>(data + i), length);
         i += length;
@@ -108,5 +109,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Without ESC every byte is a key of its own.
     if (allBytes.find('\x1b') == std::string::npos && wholeKeys != PlainKeys(allBytes))
         std::abort();
+
+    // The caller's table: well formed too, cut the same way whatever the
+    // reads, and without ESC his bytes as he typed them (NUL aside).
+    KeyDecoder caller = Platform::KeyDecoderFor(Platform::kCallerKeys);
+    KeyDecoder callerSingle = Platform::KeyDecoderFor(Platform::kCallerKeys);
+    std::string callerKeys, callerSingleKeys;
+    Platform::KeyDecoderFeed(caller, allBytes, 0, callerKeys);
+    for (char c : allBytes)
+        Platform::KeyDecoderFeed(callerSingle, std::string_view(&c, 1), 0, callerSingleKeys);
+    Platform::KeyDecoderFlush(caller, callerKeys);
+    Platform::KeyDecoderFlush(callerSingle, callerSingleKeys);
+    if (callerKeys != callerSingleKeys) std::abort();
+    CheckWellFormed(callerKeys);
+    if (allBytes.find('\x1b') == std::string::npos) {
+        std::string asTyped;
+        for (char c : allBytes) asTyped += c == '\0' ? std::string("\0\x03", 2) : std::string(1, c);
+        if (callerKeys != asTyped) std::abort();
+    }
     return 0;
 }

@@ -104,20 +104,20 @@ TEST(KeyDecoder, LoneEscapeBecomesKey27AfterItsTime) {
     std::string keys;
     KeyDecoderFeed(d, "\x1b", 1000, keys);
     EXPECT_EQ(keys, "");
-    EXPECT_EQ(KeyDecoderTimeoutMs(d, 1000), 50);
-    EXPECT_EQ(KeyDecoderTimeoutMs(d, 1030), 20);
-    KeyDecoderTick(d, 1049, keys);
-    EXPECT_EQ(keys, "") << "49 ms is not yet long enough";
-    KeyDecoderTick(d, 1050, keys);
+    EXPECT_EQ(KeyDecoderTimeoutMs(d, 1000), 250);
+    EXPECT_EQ(KeyDecoderTimeoutMs(d, 1030), 220);
+    KeyDecoderTick(d, 1249, keys);
+    EXPECT_EQ(keys, "") << "249 ms is not yet long enough";
+    KeyDecoderTick(d, 1250, keys);
     EXPECT_EQ(keys, "\x1b");
-    EXPECT_EQ(KeyDecoderTimeoutMs(d, 1050), -1);
+    EXPECT_EQ(KeyDecoderTimeoutMs(d, 1250), -1);
 }
 
 TEST(KeyDecoder, EscapeThenALateKeyIsTwoKeys) {
     KeyDecoder d;
     std::string keys;
     KeyDecoderFeed(d, "\x1b", 0, keys);
-    KeyDecoderFeed(d, "[A", 60, keys);   // no tick in between: the feed judges the time
+    KeyDecoderFeed(d, "[A", 260, keys);   // no tick in between: the feed judges the time
     EXPECT_EQ(keys, "\x1b[A");
 }
 
@@ -125,10 +125,10 @@ TEST(KeyDecoder, SequenceCutAcrossReadsWithinTheTime) {
     KeyDecoder d;
     std::string keys;
     KeyDecoderFeed(d, "\x1b", 0, keys);
-    KeyDecoderFeed(d, "[", 30, keys);
-    KeyDecoderTick(d, 60, keys);   // 30 ms after the last byte: still waiting
-    KeyDecoderFeed(d, "3", 70, keys);
-    KeyDecoderFeed(d, "~x", 100, keys);
+    KeyDecoderFeed(d, "[", 200, keys);
+    KeyDecoderTick(d, 400, keys);   // 200 ms after the last byte: still waiting
+    KeyDecoderFeed(d, "3", 440, keys);
+    KeyDecoderFeed(d, "~x", 680, keys);
     EXPECT_EQ(keys, Special(0x53) + "x");
 }
 
@@ -136,7 +136,7 @@ TEST(KeyDecoder, CutOffSequenceIsTakenAsTyped) {
     KeyDecoder d;
     std::string keys;
     KeyDecoderFeed(d, "\x1b[", 0, keys);
-    KeyDecoderTick(d, 50, keys);
+    KeyDecoderTick(d, 250, keys);
     EXPECT_EQ(keys, "\x1b[");
 }
 
@@ -145,6 +145,35 @@ TEST(KeyDecoder, ControlByteInsideASequenceMeansTypedKeys) {
     EXPECT_EQ(Decode("\x1b\x1b[A"), std::string("\x1b").append(Special(0x48)));
     EXPECT_EQ(Decode("\x1b[\r"), "\x1b[\r");
     EXPECT_EQ(Decode("\x1b\x7f"), "\x1b\b");
+}
+
+// The caller's table: the keys a caller has a use for, every other whole
+// sequence one key with no meaning, his ordinary bytes as he typed them.
+TEST(KeyDecoder, TheCallersTable) {
+    const std::string none = Special(kScanNoMeaning);
+    const std::vector<Case> cases = {
+        {"left", "\x1b[D", Special(kScanLeft)},           {"left SS3", "\x1bOD", Special(kScanLeft)},
+        {"right", "\x1b[C", Special(kScanRight)},         {"right SS3", "\x1bOC", Special(kScanRight)},
+        {"home", "\x1b[H", Special(kScanHome)},           {"home vt", "\x1b[1~", Special(kScanHome)},
+        {"home rxvt", "\x1b[7~", Special(kScanHome)},     {"home SS3", "\x1bOH", Special(kScanHome)},
+        {"end ANSI-BBS", "\x1b[K", Special(kScanEnd)},    {"end", "\x1b[F", Special(kScanEnd)},
+        {"end vt", "\x1b[4~", Special(kScanEnd)},         {"end rxvt", "\x1b[8~", Special(kScanEnd)},
+        {"end SS3", "\x1bOF", Special(kScanEnd)},
+        {"up", "\x1b[A", none},                           {"down SS3", "\x1bOB", none},
+        {"f1", "\x1bOP", none},                           {"f9", "\x1b[20~", none},
+        {"shift-up", "\x1b[1;2A", none},                  {"ctrl-right", "\x1b[1;5C", none},
+        {"delete", "\x1b[3~", none},                      {"f1 console", "\x1b[[A", none},
+        {"ESC [ M", "\x1b[M", none},
+        {"DEL and LF as typed", "\x7f\n", "\x7f\n"},     {"NUL", std::string(1, '\0'), Special(0x03)},
+        {"a bracket alone is an ordinary key", "[D", "[D"},
+    };
+    for (const Case& c : cases) {
+        KeyDecoder d = KeyDecoderFor(kCallerKeys);
+        std::string keys;
+        KeyDecoderFeed(d, c.bytes, 0, keys);
+        KeyDecoderTick(d, 1000, keys);
+        EXPECT_EQ(keys, c.keys) << c.name;
+    }
 }
 
 TEST(KeyDecoder, EndOfInputFlushesWhatPends) {

@@ -13,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -190,6 +191,35 @@ TEST_F(LineOnPty, WaitReturnsWhenTheCallerTypes) {
     ASSERT_TRUE(Platform::LineByteReady());
     EXPECT_EQ(Platform::LineReadByte(), 'k');
     EXPECT_LT(elapsed, 900) << "the wait must end with the byte, not with its time-out";
+}
+
+// A sequence whose bytes come apart within the escape time is one key; an
+// ESC with nothing after it becomes a key of its own once the time is up,
+// and the wait for it is no longer than that.
+TEST_F(LineOnPty, KeysComeWholeAcrossReadsAndALoneEscAfterItsTime) {
+    std::atomic<long long> lastWrite{0};
+    std::thread typist([&] {
+        (void)!write(pty.master, "\x1b[1;", 4);
+        poll(nullptr, 0, 100);
+        (void)!write(pty.master, "5Cx\x1b[", 5);
+        poll(nullptr, 0, 100);
+        lastWrite = NowMs();
+        (void)!write(pty.master, "D\x1b", 2);
+    });
+    // Ctrl-Right (a key with no meaning), "x", Left.
+    const std::string whole("\0\xff" "x\0\x4b", 5);
+    std::string keys;
+    for (long long end = NowMs() + 3000; keys.size() < whole.size() && NowMs() < end;) {
+        while (Platform::LineKeyReady()) keys += static_cast<char>(Platform::LineReadKey());
+        if (keys.size() < whole.size()) Platform::WaitForInput(100, true);
+    }
+    typist.join();
+    EXPECT_EQ(keys, whole);
+    while (!Platform::LineKeyReady() && NowMs() - lastWrite < 2000) Platform::WaitForInput(1000, true);
+    const long long waited = NowMs() - lastWrite;
+    EXPECT_EQ(Platform::LineReadKey(), 0x1b);
+    EXPECT_GE(waited, 240) << "a lone ESC waits out the escape time";
+    EXPECT_LT(waited, 700) << "and no longer: the wait ends with it, not with its own time-out";
 }
 
 TEST_F(LineOnPty, FullLineWithASlowReaderLosesNoByte) {

@@ -6,6 +6,7 @@
 #include <deque>
 #include <utility>
 
+#include "platform/key_decoder.h"
 #include "platform/line.h"
 #include "platform/terminal.h"
 #include "platform/wait.h"
@@ -23,6 +24,11 @@ struct FakeState {
     bool lineUtf8 = false;   // the queued line bytes stand for decoded characters
     int idleWaits = 0;   // waits in a row that found no input
     std::deque<std::pair<int, std::string>> lineLater;
+    // The caller's keys, decoded by the real decoder on a clock of the
+    // fake's own: a wait with a key half come lets its time pass at once.
+    Platform::KeyDecoder lineDecoder = Platform::KeyDecoderFor(Platform::kCallerKeys);
+    std::string lineKeys;
+    long long nowMs = 0;
 };
 
 FakeState& S() {
@@ -36,7 +42,7 @@ namespace Fake {
 void Reset() { S() = FakeState{}; }
 void TypeLocal(const std::string& keys) { S().local.insert(S().local.end(), keys.begin(), keys.end()); }
 void TypeLine(const std::string& bytes) { S().line.insert(S().line.end(), bytes.begin(), bytes.end()); }
-std::size_t KeysLeft() { return S().local.size() + S().line.size(); }
+std::size_t KeysLeft() { return S().local.size() + S().line.size() + S().lineKeys.size(); }
 void TypeLineAfterWrites(int writes, const std::string& bytes) {
     S().lineLater.emplace_back(writes, bytes);
 }
@@ -94,6 +100,30 @@ int LineReadByte() {
     S().line.pop_front();
     return c;
 }
+bool LineKeyReady() {
+    FakeState& f = S();
+    if (!f.lineKeys.empty()) return true;
+    bool tookBytes = false;
+    while (f.lineKeys.empty() && !f.line.empty()) {
+        const char c = static_cast<char>(f.line.front());
+        f.line.pop_front();
+        Platform::KeyDecoderFeedWaiting(f.lineDecoder, std::string_view(&c, 1), f.nowMs, f.lineKeys);
+        tookBytes = true;
+    }
+    if (!tookBytes) Platform::KeyDecoderTick(f.lineDecoder, f.nowMs, f.lineKeys);
+    return !f.lineKeys.empty();
+}
+int LineReadKey() {
+    std::string& keys = S().lineKeys;
+    if (keys.empty()) return -1;
+    const int c = static_cast<unsigned char>(keys.front());
+    keys.erase(0, 1);
+    return c;
+}
+int LinePendingKeyMs() {
+    if (!S().lineKeys.empty()) return 0;
+    return Platform::KeyDecoderTimeoutMs(S().lineDecoder, S().nowMs);
+}
 void LineWrite(std::string_view bytes) {
     S().lineOut.append(bytes);
     ++S().lineWrites;
@@ -113,6 +143,12 @@ void WaitForInput(int, bool) {
     int& idleWaits = S().idleWaits;
     if (!S().local.empty() || !S().line.empty()) {
         idleWaits = 0;
+        return;
+    }
+    // A lone ESC, or a sequence cut off, becomes keys once its time is up.
+    const int pending = LinePendingKeyMs();
+    if (pending >= 0) {
+        S().nowMs += pending;
         return;
     }
     if (S().hangUpWhenIdle && S().carrier) {

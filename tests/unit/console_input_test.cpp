@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "door/console/input.h"
 #include "door/state/door_state.h"
@@ -44,13 +45,50 @@ TEST_F(ConsoleInput, BlanksAreSwallowedAndLocalKeysComeFirst) {
     EXPECT_EQ(GetCommandKey(false), 'X');
 }
 
-TEST_F(ConsoleInput, CallerCursorSequencesAfterTheirEsc) {
-    // ESC arrives as a key of its own, then "[" and the final character.
-    Fake::TypeLine("\x1b[D\x1b[C\x1b[H\x1b[K[M[G[O[A");
-    const int expected[] = {27, '<', 27, '>', 27, kKeyHome, 27, kKeyEnd, '>', kKeyHome, kKeyEnd, 0};
-    for (int e : expected) EXPECT_EQ(GetCommandKey(false), e);
-    // The ESC goes back to the caller as typed; the sequences echo nothing.
-    EXPECT_EQ(Fake::LineOutput(), "\x1b\x1b\x1b\x1b");
+// The caller's keys at the command prompt, each escape sequence of his
+// terminal one key: what GetCommandKey gives for it and what the caller is
+// sent back. Only a lone ESC and ordinary keys are echoed.
+TEST_F(ConsoleInput, CallersWholeKeysAtTheCommandPrompt) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<int> keys;
+        std::string echo;
+    };
+    const std::vector<Case> cases = {
+        {"Left", "\x1b[D", {'<'}, ""},
+        {"Right", "\x1b[C", {'>'}, ""},
+        {"Home", "\x1b[H", {kKeyHome}, ""},
+        {"End, ANSI-BBS", "\x1b[K", {kKeyEnd}, ""},
+        {"Left and Right, application mode", "\x1bOD\x1bOC", {'<', '>'}, ""},
+        {"Home, VT220, rxvt, application mode", "\x1b[1~\x1b[7~\x1bOH", {kKeyHome, kKeyHome, kKeyHome}, ""},
+        {"End, xterm, VT220, rxvt, application mode", "\x1b[F\x1b[4~\x1b[8~\x1bOF",
+         {kKeyEnd, kKeyEnd, kKeyEnd, kKeyEnd}, ""},
+        {"Up and Down", "\x1b[A\x1b[B\x1bOA\x1bOB", {0, 0, 0, 0}, ""},
+        {"F9", "\x1b[20~", {0}, ""},
+        {"F5, F6, F10, F11, F12", "\x1b[15~\x1b[17~\x1b[21~\x1b[23~\x1b[24~", {0, 0, 0, 0, 0}, ""},
+        {"Shift-Up", "\x1b[1;2A", {0}, ""},
+        {"Ctrl-Right", "\x1b[1;5C", {0}, ""},
+        {"F1, F2", "\x1bOP\x1bOQ", {0, 0}, ""},
+        {"Delete, PgUp", "\x1b[3~\x1b[5~", {0, 0}, ""},
+        {"F1 of the Linux console", "\x1b[[A", {0}, ""},
+        {"a cursor position answer", "\x1b[12;2R", {0}, ""},
+        {"ESC [ M is a whole sequence, no Right", "\x1b[M", {0}, ""},
+        {"a bracket without ESC: the two-character keys", "[D[C[H[K[M[G[O[A", {'<', '>', kKeyHome, kKeyEnd, '>', kKeyHome, kKeyEnd, 0}, ""},
+        {"a bracket takes a whole key with it", "[\x1b[Ck", {0, 'K'}, "k"},
+        {"a lone ESC, a key at once after it", "\x1bk", {27, 'K'}, "\x1bk"},
+        {"a lone ESC, nothing after it in time", "\x1b", {27}, "\x1b"},
+        {"ESC, then a sequence", "\x1b\x1b[D", {27, '<'}, "\x1b"},
+        {"a control byte breaks a sequence off", "\x1b[\r", {27, 0}, "\x1b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fake::Reset();
+        Fake::TypeLine(c.bytes);
+        for (int key : c.keys) EXPECT_EQ(GetCommandKey(false), key);
+        EXPECT_EQ(Fake::LineOutput(), c.echo);
+        EXPECT_EQ(Fake::KeysLeft(), 0u);
+    }
 }
 
 TEST_F(ConsoleInput, LocalSpecialKeys) {
@@ -121,6 +159,12 @@ TEST_F(ConsoleInput, InputTextRules) {
         {"keys outside the set do nothing", "  ", "a1b2", &kUnsignedChars, 2, "12", "12"},
         {"typed beyond the length is not kept", "ab", "xyz\r", &kTextChars, 5, "xy", "xyz"},
         {"caller cannot type a bracket", "ab", "[x\r", &kTextChars, 2, "ab", ""},
+        {"the caller's End and Home do nothing here", "abc", "\x1b[4~\x1bOHx\r", &kTextChars, 3,
+         "xbc", "x"},
+        {"right in application mode", "abc", "\x1bOCx\r", &kTextChars, 3, "axc", "ax"},
+        {"a function key types nothing", "abc", "\x1b[20~\x1b[1;5C\x1bOPx\r", &kTextChars, 3,
+         "xbc", "x"},
+        {"nor into a number", "   ", "\x1b[1;2A\x1b[15~7\r", &kUnsignedChars, 3, "7  ", "7"},
     };
     for (const EditCase& c : cases) {
         SCOPED_TRACE(c.name);

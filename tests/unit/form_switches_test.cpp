@@ -74,14 +74,17 @@ TEST_F(Flags, AClearSetTypedXDashXGivesFive) {
 
 TEST_F(Flags, PromptWaitsForASetLetter) {
     // E, Enter and an arrow key are no set letters: the prompt asks again at
-    // column 50, and each ordinary key is echoed there.
+    // column 50, and each ordinary key is echoed there. The arrow is one key
+    // whole; a function key's "A" (SS3 P would be F1, ESC O A Up) never
+    // opens set A.
     Door.CurrentUser = MakeUser({});
-    Fake::TypeLine("E\r\x1b[DdXXXXXXXX");
+    Fake::TypeLine("E\r\x1b[D\x1bOA\x1b[1;2AdXXXXXXXX");
     EditFlags();
     EXPECT_EQ(Door.CurrentUser.Flags[3], 0xFF);
+    EXPECT_EQ(Door.CurrentUser.Flags[0], 0);
     std::string again = Goto(50, 20);
     EXPECT_EQ(Fake::LineOutput(), kText + ". A,B,C,D ?" + again + "E" + again + "\r" + again +
-                                      "\x1b" + again + again + "d" + Goto(58, 8) + "XXXXXXXX" +
+                                      again + again + again + "d" + Goto(58, 8) + "XXXXXXXX" +
                                       Goto(58, 8) + kValue + "XXXXXXXX");
 }
 
