@@ -67,7 +67,7 @@ void BM_WriteReportLine_FiveColumns(benchmark::State& state) {
     CriteriaList columns = List({{'S', "", 0}, {'A', "", 0}, {'L', "", 0}, {'*', "", 0},
                                  {'3', "", 0}});
     Door.CurrentUser = SomeUser();
-    ReportFile file = CreateReportFile("/dev/null");
+    ReportFile file = CreateReportFile("/dev/null", false);
     for (auto _ : state) WriteReportLine(file, columns);
     CloseReportFile(file);
 }

@@ -10,9 +10,11 @@
 #include <time.h>
 #include <unistd.h>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
 
+#include "platform/files_append.h"
 #include "platform/files_calls.h"
 #include "platform/process.h"
 
@@ -46,12 +48,6 @@ ssize_t WriteOnceAt(int fd, const void* data, std::size_t count, std::uint64_t o
     do n = pwrite(fd, data, count, static_cast<off_t>(offset));
     while (n < 0 && errno == EINTR);
     return n;
-}
-
-bool IsDirectory(int fd) {
-    struct stat st;
-    CountCall(CallKind::Descriptor);
-    return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -110,26 +106,66 @@ std::string ResolveCaseInsensitive(const std::string& path) {
     return slash == std::string::npos ? found : dir + found;
 }
 
-int OpenReadWrite(const std::string& path) {
+namespace {
+
+std::string lastOpenFailure;
+
+// What OpenRegular answers for a file that opened but is no regular file.
+constexpr int kNotRegular = -1;
+
+// 0 when the open may keep the descriptor, else why not. The status flags
+// set drop O_NONBLOCK (O_CLOEXEC is no status flag, and stays).
+int Refusal(int fd, int flags) {
+    struct stat st;
+    CountCall(CallKind::Descriptor);
+    if (fstat(fd, &st) != 0) return errno;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!S_ISREG(st.st_mode)) return kNotRegular;
+    if ((flags & O_ACCMODE) != O_RDONLY && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return EACCES;
+    CountCall(CallKind::Descriptor);
+    if (fcntl(fd, F_SETFL, flags) != 0) return errno;
+    return 0;
+}
+
+// Opens without blocking, so that a FIFO or a device never holds the door in
+// the open or in its first read, and keeps only a regular file, which then
+// blocks as a file does. A file no one may write is refused for writing
+// whoever runs the door: for root too, as the read-only mark it stands for.
+// -1 with the OS error (or kNotRegular) when the file is refused.
+int OpenRegular(const std::string& path, int flags, int& error) {
+    int fd;
     CountCall(CallKind::PathLookup);
-    int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-    // A directory never opens for writing, but be explicit: it is no file.
-    if (fd >= 0 && IsDirectory(fd)) {
-        close(fd);
+    do fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        error = errno;
         return -1;
     }
+    error = Refusal(fd, flags);
+    if (error == 0) return fd;
+    close(fd);
+    return -1;
+}
+
+std::string OpenFailureText(int error) {
+    return error == kNotRegular ? "not a regular file" : std::strerror(error);
+}
+
+int OpenTested(const std::string& path, int flags) {
+    int error = 0;
+    const int fd = OpenRegular(path, flags, error);
+    lastOpenFailure = fd < 0 ? OpenFailureText(error) : "";
     return fd;
 }
 
-int OpenReadOnly(const std::string& path) {
-    CountCall(CallKind::PathLookup);
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0 && IsDirectory(fd)) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
+}  // namespace
+
+int OpenReadWrite(const std::string& path) { return OpenTested(path, O_RDWR); }
+
+int OpenReadOnly(const std::string& path) { return OpenTested(path, O_RDONLY); }
+
+const std::string& LastOpenFailure() { return lastOpenFailure; }
 
 bool HasNoWritePermission(int fd) {
     struct stat st;
@@ -139,13 +175,10 @@ bool HasNoWritePermission(int fd) {
 
 int OpenReadWriteChecked(const std::string& path) {
     std::string real = ResolveCaseInsensitive(path);
-    CountCall(CallKind::PathLookup);
-    int fd = open(real.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) FailOs(IoOp::Open, real, errno);
-    if (IsDirectory(fd)) {
-        close(fd);
-        FailOs(IoOp::Open, real, EISDIR);
-    }
+    int error = 0;
+    const int fd = OpenRegular(real, O_RDWR, error);
+    if (fd < 0)
+        RuntimeIoError(IoErrorNumber(IoOp::Open, error), IoOp::Open, real, OpenFailureText(error));
     return fd;
 }
 
@@ -301,15 +334,29 @@ void RefuseUnreplaceable(const std::string& path) {
         FailOs(IoOp::Create, path, EACCES);
 }
 
-// The old file's permissions and, where allowed, its owner: a report a
-// sysop keeps private stays private. A link's target lends nothing.
-void TakeOverAttributes(int fd, const std::string& path) {
+mode_t CurrentUmask() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+// The old file's owner where allowed, and its permissions, unless the new
+// file is to be the owner's alone: a report a sysop keeps private stays
+// private, and one that holds passwords is never more than the owner's. A
+// link's target lends nothing; with no old file the mode is what a file
+// created now would get.
+void TakeOverAttributes(int fd, const std::string& path, bool ownerOnly) {
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-    if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+    const bool old = lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (old && fchown(fd, st.st_uid, st.st_gid) != 0) {
         // Only root may give a file away; the permissions still carry over.
     }
-    fchmod(fd, st.st_mode & 07777);
+    mode_t mode = 0644 & ~CurrentUmask();
+    if (ownerOnly)
+        mode = 0600;
+    else if (old)
+        mode = st.st_mode & 07777;
+    fchmod(fd, mode);
 }
 
 }  // namespace
@@ -320,7 +367,7 @@ void RemovePendingReplacement() {
     unlink(pendingReplacement);
 }
 
-int CreateReplacementChecked(const std::string& path, std::string& newPath) {
+int CreateReplacementChecked(const std::string& path, std::string& newPath, bool ownerOnly) {
     RefuseUnreplaceable(path);
     std::size_t slash = path.find_last_of('/');
     std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
@@ -329,7 +376,9 @@ int CreateReplacementChecked(const std::string& path, std::string& newPath) {
     for (int attempt = 0;; ++attempt) {
         newPath = base + std::to_string(attempt);
         if (newPath.size() >= sizeof pendingReplacement) FailOs(IoOp::Create, path, ENAMETOOLONG);
-        int fd = open(newPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        // Owner-only from the start: no other program may open the file
+        // before it has its final permissions.
+        int fd = open(newPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno == EEXIST && attempt < 100) continue;
         if (fd < 0) FailOs(IoOp::Create, path, errno);
         std::memcpy(pendingReplacement, newPath.c_str(), newPath.size() + 1);
@@ -338,7 +387,7 @@ int CreateReplacementChecked(const std::string& path, std::string& newPath) {
             AddCleanupHook(RemoveReplacementAtEnd);
             replacementHookAdded = true;
         }
-        TakeOverAttributes(fd, path);
+        TakeOverAttributes(fd, path, ownerOnly);
         return fd;
     }
 }
@@ -352,23 +401,15 @@ void PutReplacementInPlaceChecked(int fd, const std::string& newPath, const std:
     replacementPending = 0;
 }
 
-bool AppendToFile(const std::string& path, std::string_view text) {
-    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    ssize_t n;
-    do n = write(fd, text.data(), text.size());
-    while (n < 0 && errno == EINTR);
-    const bool whole = n == static_cast<ssize_t>(text.size());
-    return close(fd) == 0 && whole;
+std::string UtcTimestamp() {
+    char text[kUtcStampSize];
+    FormatUtcStamp(time(nullptr), text);
+    return text;
 }
 
-std::string UtcTimestamp() {
-    const time_t now = time(nullptr);
-    tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
+std::string CurrentDirectory() {
+    char buffer[PATH_MAX];
+    return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
 }
 
 std::string GetEnvironment(const char* name) {

@@ -31,17 +31,25 @@ int IoErrorNumber(IoOp op, int osError);
 // directory is searched for a name differing only in letter case.
 std::string ResolveCaseInsensitive(const std::string& path);
 
-// Opens that the caller tests: -1 when the file cannot be opened.
-// O_RDWR, like DOS open mode 2, under the name as given: a host file's
-// letter case is the caller's to search for (ResolveCaseInsensitive).
+// Opens that the caller tests: -1 when the file cannot be opened. Only a
+// regular file opens: a folder, a FIFO or a device counts as a file that
+// cannot be opened, and the open never waits for one. A file with no write
+// permission for anyone does not open for writing, whoever runs the door
+// (root included): the permission bits are what the DOS read-only
+// attribute is here. O_RDWR, like DOS open mode 2, under the name as given:
+// a host file's letter case is the caller's to search for
+// (ResolveCaseInsensitive).
 int OpenReadWrite(const std::string& path);
 int OpenReadOnly(const std::string& path);
-// A file with no write permission for anyone: what the DOS read-only
-// attribute is here. Root opens such a file for writing all the same, so
-// the open alone does not tell.
+// Why the last of those two opens failed, as the system says it ("Permission
+// denied", "not a regular file"); empty after one that opened.
+const std::string& LastOpenFailure();
+// A file with no write permission for anyone. Root opens such a file for
+// writing all the same, so the open alone does not tell.
 bool HasNoWritePermission(int fd);
 
-// Checked operations: any failure ends the program (RuntimeIoError).
+// Checked operations: any failure ends the program (RuntimeIoError). The
+// checked open takes only what OpenReadWrite takes.
 int OpenReadWriteChecked(const std::string& path);
 // Both search for the letter case of the name first.
 int OpenReadOnlyChecked(const std::string& path);
@@ -82,21 +90,21 @@ void CloseFile(int fd, const std::string& path);
 // path under a name of its own (never through a link), written, then put in
 // path's place. A reader never sees half of it, a failed write or a fatal
 // signal leaves the old file whole, and a link named path is replaced,
-// never followed. The
-// new file takes the old one's permissions. What is not yet in place is
-// removed at any end of the program. Failures are reported under path's
-// name, and a read-only file or a folder at path is not replaced (5).
-int CreateReplacementChecked(const std::string& path, std::string& newPath);
+// never followed. The new file is created owner-only; it then takes the
+// old one's permissions (0644 less the umask when there was no old file),
+// or stays owner-only (0600) with ownerOnly, whatever the old file's were.
+// What is not yet in place is removed at any end of the program. Failures
+// are reported under path's name, and a read-only file or a folder at path
+// is not replaced (5).
+int CreateReplacementChecked(const std::string& path, std::string& newPath, bool ownerOnly);
 void PutReplacementInPlaceChecked(int fd, const std::string& newPath, const std::string& path);
 // Removes the replacement not yet in place; safe in a signal handler.
 void RemovePendingReplacement();
 
 std::string GetEnvironment(const char* name);  // empty when unset
 
-// Appends text at the end of the file, created when missing, in one write
-// with O_APPEND (so lines of several programs never mix), and closes it.
-// False when the file cannot be opened or the text not written whole.
-bool AppendToFile(const std::string& path, std::string_view text);
+// The program's working folder; empty when it cannot be told.
+std::string CurrentDirectory();
 
 // The time now in UTC as 2026-12-24T08:20:31Z.
 std::string UtcTimestamp();

@@ -1,11 +1,15 @@
 // Ends of the program. The hooks restore the local terminal and flush the
-// output still buffered for either side, whatever way the run ends.
+// output still buffered for either side, whatever way the run ends; the
+// end note then tells the journal.
 #include "platform/process.h"
 
 #include <termios.h>
 #include <unistd.h>
+#include <csignal>
 #include <cstdlib>
 #include <string>
+
+#include "platform/files_append.h"
 
 namespace Platform {
 
@@ -41,12 +45,18 @@ void SetReportToStandardError(bool toStderr) {
 void SetEndNote(EndNote note) { endNote = note; }
 
 void ExitProgram(int code) {
-    if (code != 0 && endNote) {
+    RunHooks();
+    // A signal now would end the run after its end was written down, and
+    // write an end of its own: held, it dies with the process.
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (const EndSignal& s : kEndSignals) sigaddset(&ending, s.signal);
+    sigprocmask(SIG_BLOCK, &ending, nullptr);
+    if (endNote) {
         const EndNote note = endNote;
         endNote = nullptr;
         note(code, lastReport);
     }
-    RunHooks();
     std::_Exit(code);
 }
 

@@ -12,10 +12,14 @@ namespace Platform {
 using CleanupHook = void (*)();
 void AddCleanupHook(CleanupHook hook);
 
+// Ends the program: the cleanup hooks, then the end note, then the exit.
+// From the note on no signal can end the run, so the note's word is the
+// run's last; a signal that comes before it ends the run by its own rule.
 [[noreturn]] void ExitProgram(int code);
 
-// Told once of an end with a code other than 0, with the report line that
-// came before it (empty when none did), before the cleanup hooks run.
+// Told once of every end through ExitProgram, whatever its code, with the
+// report line that came before it, or the message of SetEndReport (empty
+// when there was neither).
 using EndNote = void (*)(int code, const std::string& report);
 void SetEndNote(EndNote note);
 

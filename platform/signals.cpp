@@ -1,5 +1,6 @@
 // Signal handling. Handlers do only what is safe in signal context: set a
-// flag, tcsetattr, fcntl, write, kill and _exit. Everything buffered is lost
+// flag, tcsetattr, fcntl, write, kill and _exit, and the journal's end line
+// (platform/files_append.h), which keeps to the same. Everything buffered is lost
 // at a fatal signal; the terminals' settings and the console's colour are
 // not.
 #include "platform/signals.h"
@@ -9,6 +10,7 @@
 #include <csignal>
 
 #include "platform/files.h"
+#include "platform/files_append.h"
 #include "platform/terminal.h"
 
 namespace Platform {
@@ -58,6 +60,7 @@ void OnEnd(int signal) {
     RestoreTerminals(false);
     if (keptFlags.active) fcntl(keptFlags.fd, F_SETFL, keptFlags.flags);
     RemovePendingReplacement();
+    WriteSignalEndLine(signal);
     _exit(128 + signal);
 }
 
@@ -74,6 +77,10 @@ void Handle(int signal, void (*handler)(int)) {
     struct sigaction sa {};
     sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
+    // One end at a time: a second ending signal waits for the first's end
+    // (and its journal line), and so never comes.
+    if (handler == OnEnd)
+        for (const EndSignal& s : kEndSignals) sigaddset(&sa.sa_mask, s.signal);
     // No SA_RESTART: a poll in progress returns at once, so a hang-up is
     // seen without waiting out the time-out.
     sa.sa_flags = 0;

@@ -1,6 +1,6 @@
 // ExitInfo.Bbs and Config.Ra: the few fields the door reads from the host
-// BBS. Both are opened read-write (a read-only file counts as missing) and
-// never written.
+// BBS. Both are opened read-write and never written; one that is read-only,
+// a folder, a FIFO or a device counts as missing.
 #pragma once
 
 #include <cstdint>

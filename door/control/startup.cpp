@@ -36,12 +36,18 @@ void DecideMode(int argc, char** argv) {
     if (Door.LocalMode) {
         Door.PortNumber = 1;
         Door.CallerSecurity = 65000;
+        JournalSetSecurity(Door.CallerSecurity);
+        JournalSetPort("local");
         return;
     }
+    // The journal names the caller from here on, and the port once it is
+    // known: a bad port argument is journalled with the port as "?".
+    JournalSetSecurity(info.CallerSecurity);
     bool refused = true;
     std::uint16_t value = TextToInt(argc > 1 ? argv[1] : "", &refused);
     if (refused) FatalError(kBadPortNumber);
     Door.PortNumber = static_cast<std::uint8_t>(value & 0xFF);
+    JournalSetPort(std::to_string(Door.PortNumber));
     if (!FossilInit()) FatalError(kFossilInitFailure);
     ChooseCallerCharset();
     Door.CallerSecurity = info.CallerSecurity;

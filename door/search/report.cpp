@@ -285,6 +285,15 @@ std::string ReportCountText(std::uint32_t written) {
     return std::to_string(written) + " users written to REPORT.TXT.";
 }
 
+// The Password column, or a search for a password: its echo line holds the
+// text searched for, which names the password of every user reported.
+bool ReportHoldsPasswords(const CriteriaList& criteria, const CriteriaList& columns) {
+    for (const CriteriaList* list : {&criteria, &columns})
+        for (int i = 0; i < list->Count && i < MaxCriteriaItems; ++i)
+            if (list->Items[i].Code == 'P') return true;
+    return false;
+}
+
 void WriteReportHeader(ReportFile& file, const CriteriaList& criteria,
                        const CriteriaList& columns) {
     PutReportText(file, ReportHeaderText(criteria, columns));
@@ -304,7 +313,7 @@ void WriteReport() {
     EnterItems(criteria, EntryMode::Search);
     EnterItems(columns, EntryMode::Report);
 
-    ReportFile file = CreateReportFile("Report.txt");
+    ReportFile file = CreateReportFile("Report.txt", ReportHoldsPasswords(criteria, columns));
     WriteReportHeader(file, criteria, columns);
     // Counted in 32 bits: a file of 65,536 matching users says so, not 0.
     std::uint32_t written = 0;

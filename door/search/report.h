@@ -20,6 +20,9 @@ void WriteReportHeader(ReportFile& file, const CriteriaList& criteria, const Cri
 // The line of CurrentUser.
 void WriteReportLine(ReportFile& file, const CriteriaList& columns);
 
+// True when the report is to show a password: it is then kept owner-only.
+bool ReportHoldsPasswords(const CriteriaList& criteria, const CriteriaList& columns);
+
 // The same texts, built in memory.
 std::string ReportHeaderText(const CriteriaList& criteria, const CriteriaList& columns);
 std::string ReportLineText(const CriteriaList& columns, const UserRecord& user);

@@ -17,12 +17,12 @@ void Flush(ReportFile& file) {
 
 }  // namespace
 
-ReportFile CreateReportFile(const std::string& name) {
+ReportFile CreateReportFile(const std::string& name, bool holdsPasswords) {
     ReportFile file;
     // An older report spelled REPORT.TXT is the same file to a sysop used to
     // DOS names: it is replaced, not left beside the new one.
     file.path = Platform::ResolveCaseInsensitive(name);
-    file.fd = Platform::CreateReplacementChecked(file.path, file.newPath);
+    file.fd = Platform::CreateReplacementChecked(file.path, file.newPath, holdsPasswords);
     return file;
 }
 

@@ -18,8 +18,10 @@ struct ReportFile {
 };
 
 // Starts the report that is to replace any file of that name in the
-// current directory (the name's letter case aside).
-ReportFile CreateReportFile(const std::string& name);
+// current directory (the name's letter case aside). A report that holds
+// passwords is the owner's alone from its first byte, whatever the file it
+// replaces allowed; any other takes that file's permissions.
+ReportFile CreateReportFile(const std::string& name, bool holdsPasswords);
 void PutReportText(ReportFile& file, std::string_view text);
 // Writes what is buffered, closes the file and puts it in place.
 void CloseReportFile(ReportFile& file);

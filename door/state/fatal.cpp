@@ -7,6 +7,7 @@
 
 #include "door/state/door_state.h"
 #include "door/state/host_paths.h"
+#include "platform/files.h"
 #include "platform/line.h"
 #include "platform/process.h"
 
@@ -28,11 +29,15 @@ std::string FatalMessage(std::uint8_t code) {
 }
 
 // What failed, for the sysop who reads the message; empty where the message
-// says it all.
+// says it all. The file's open was the last the door tried before the end.
 std::string FailureDetail(std::uint8_t code) {
     switch (code) {
         case kFossilInitFailure: return Platform::LineOpenFailure();
-        case kUsersBbsNotFound: return UsersBbsPath();
+        case kUsersBbsNotFound: {
+            const std::string& why = Platform::LastOpenFailure();
+            return UsersBbsPath() + (why.empty() ? "" : ": " + why);
+        }
+        case kConfigRaNotFound: return Platform::LastOpenFailure();
         default: return "";
     }
 }

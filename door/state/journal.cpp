@@ -1,31 +1,80 @@
 #include "door/state/journal.h"
 
-#include "door/state/door_state.h"
 #include "platform/files.h"
+#include "platform/files_append.h"
 #include "platform/process.h"
 
 namespace {
 
-std::string journalPath;
+// As long as a write-back waits for a record's lock: a node that holds the
+// journal's end is writing one line, and one that holds it for good must
+// not hold up the door.
+constexpr int kLockWaitMs = 2000;
 
-void JournalEnd(int code, const std::string& report) {
-    JournalWrite("ended, code " + std::to_string(code) + (report.empty() ? "" : ": " + report));
+struct Journal {
+    std::string path;
+    std::string node;
+    std::string port = "?";
+    std::string security = "?";
+};
+
+Journal journal;
+
+// The working folder as written in the line: plain when it holds nothing
+// that could be taken for the next word or end the line, else quoted.
+std::string NodeText(const std::string& dir) {
+    if (dir.empty()) return "?";
+    for (unsigned char c : dir)
+        if (c <= ' ' || c == '"' || c == '\\' || c == 127) return JournalQuoted(dir);
+    return dir;
 }
+
+std::string LinePrefix() {
+    return "node " + journal.node + " port " + journal.port + " security " + journal.security + " ";
+}
+
+std::string EndEntry(int code, const std::string& message) {
+    return "ended, code " + std::to_string(code) + (message.empty() ? "" : ": " + message);
+}
+
+// The end lines a signal writes from its handler, which can only copy:
+// made again whenever the prefix changes.
+void PrepareSignalEnds() {
+    const std::string prefix = LinePrefix();
+    for (const Platform::EndSignal& s : Platform::kEndSignals)
+        Platform::SetSignalEndText(s.signal, prefix + EndEntry(s.code, s.name));
+}
+
+void JournalEnd(int code, const std::string& report) { JournalWrite(EndEntry(code, report)); }
 
 }  // namespace
 
 void JournalStart() {
-    journalPath = Platform::GetEnvironment("KIVRA_JOURNAL");
-    if (!journalPath.empty()) Platform::SetEndNote(JournalEnd);
+    journal.path = Platform::GetEnvironment("KIVRA_JOURNAL");
+    if (journal.path.empty()) return;
+    journal.node = NodeText(Platform::CurrentDirectory());
+    Platform::SetEndNote(JournalEnd);
+    Platform::SetSignalEndJournal(journal.path, kLockWaitMs);
+    PrepareSignalEnds();
 }
 
-bool JournalEnabled() { return !journalPath.empty(); }
+void JournalSetSecurity(std::uint16_t security) {
+    journal.security = std::to_string(security);
+    if (JournalEnabled()) PrepareSignalEnds();
+}
+
+void JournalSetPort(const std::string& port) {
+    journal.port = port;
+    if (JournalEnabled()) PrepareSignalEnds();
+}
+
+bool JournalEnabled() { return !journal.path.empty(); }
 
 bool JournalWrite(const std::string& entry) {
-    if (journalPath.empty()) return true;
-    const std::string line = Platform::UtcTimestamp() + " security " +
-                             std::to_string(Door.CallerSecurity) + " " + entry + "\n";
-    return Platform::AppendToFile(journalPath, line);
+    if (!JournalEnabled()) return true;
+    const std::string line = Platform::UtcTimestamp() + " " + LinePrefix() + entry + "\n";
+    return Platform::AppendLine(journal.path.c_str(), line.data(), line.size(), kLockWaitMs) ==
+           Platform::AppendOutcome::Written;
 }
 
 std::string JournalQuoted(std::string_view text) {

@@ -58,7 +58,7 @@ void WriteAllText(const std::string& path, const std::string& text) {
 TEST_F(Replacement, TakesTheNameOnlyWhenComplete) {
     WriteAllText(target, "old");
     std::string newPath;
-    int fd = Platform::CreateReplacementChecked(target, newPath);
+    int fd = Platform::CreateReplacementChecked(target, newPath, false);
     Platform::WriteAll(fd, "new report", 10, target);
     EXPECT_EQ(ReadAll(target), "old") << "the old file changed before the new one was in place";
     EXPECT_EQ(Names().size(), 2u);
@@ -92,7 +92,7 @@ TEST_F(Replacement, AnEndHalfWayLeavesTheOldFileAndNothingElse) {
         pid_t pid = PlatformTest::StartChild([&c, path] {
             Platform::SignalsInstall();
             std::string newPath;
-            int fd = Platform::CreateReplacementChecked(path, newPath);
+            int fd = Platform::CreateReplacementChecked(path, newPath, false);
             Platform::WriteAll(fd, "half", 4, path);
             c.end(fd, path);
             return 0;
@@ -111,7 +111,7 @@ TEST_F(Replacement, ALinkIsReplacedAReadOnlyFileRefused) {
     WriteAllText(victim, "keep");
     ASSERT_EQ(symlink("precious", target.c_str()), 0);
     std::string newPath;
-    int fd = Platform::CreateReplacementChecked(target, newPath);
+    int fd = Platform::CreateReplacementChecked(target, newPath, false);
     Platform::WriteAll(fd, "report", 6, target);
     Platform::PutReplacementInPlaceChecked(fd, newPath, target);
     EXPECT_EQ(ReadAll(victim), "keep");
@@ -120,11 +120,11 @@ TEST_F(Replacement, ALinkIsReplacedAReadOnlyFileRefused) {
     EXPECT_TRUE(S_ISREG(st.st_mode));
 
     ASSERT_EQ(chmod(target.c_str(), 0444), 0);
-    EXPECT_EXIT(Platform::CreateReplacementChecked(target, newPath), testing::ExitedWithCode(5),
+    EXPECT_EXIT(Platform::CreateReplacementChecked(target, newPath, false), testing::ExitedWithCode(5),
                 "");
     ASSERT_EQ(unlink(target.c_str()), 0);
     ASSERT_EQ(mkdir(target.c_str(), 0755), 0);
-    EXPECT_EXIT(Platform::CreateReplacementChecked(target, newPath), testing::ExitedWithCode(5),
+    EXPECT_EXIT(Platform::CreateReplacementChecked(target, newPath, false), testing::ExitedWithCode(5),
                 "");
 }
 
