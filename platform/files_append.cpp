@@ -151,9 +151,12 @@ void FormatUtcStamp(std::time_t when, char (&text)[kUtcStampSize]) {
         long long value;
         int digits;
         char after;
-    } parts[] = {{year, 4, '-'},          {month, 2, '-'},
-                 {day, 2, 'T'},           {seconds / 3600, 2, ':'},
-                 {seconds / 60 % 60, 2, ':'}, {seconds % 60, 2, 'Z'}};
+    } parts[] = {{year, 4, '-'},
+                 {month, 2, '-'},
+                 {day, 2, 'T'},
+                 {seconds / 3600, 2, ':'},
+                 {seconds / 60 % 60, 2, ':'},
+                 {seconds % 60, 2, 'Z'}};
     std::size_t at = 0;
     for (const auto& part : parts) {
         long long v = part.value;

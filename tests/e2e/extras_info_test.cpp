@@ -4,6 +4,8 @@
 // messages for no entry and no file, and a hang-up during the wait.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "tests/e2e/door_session.h"
@@ -120,11 +122,16 @@ TEST_F(InfoE2e, NoEntryNoFile) {
         {"knownus.bbs", "No Info found."},
         {"", "Infofile not found."},
         {"none.bbs", "Infofile not found."},
+        // A FIFO is no file: said at once, never waited on for a writer.
+        {"fifo.bbs", "Infofile not found."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         TearDown();
         BbsFolder other{Bbs()};
+        if (std::string(c.path) == "fifo.bbs") {
+            ASSERT_EQ(mkfifo(other.Path(c.path).c_str(), 0644), 0);
+        }
         Fixtures::WriteFileBytes(other.Path("knownus.bbs"), kInfo);
         E2e::Session session;
         ASSERT_TRUE(DoorE2e::StartRemote(

@@ -4,6 +4,8 @@
 // ceiling of a macro's SECURITY, and the file given back after every scan.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "tests/e2e/door_session.h"
@@ -106,10 +108,19 @@ TEST(MacroE2e, TheShippedPathAsItStands) {
     )");
 }
 
+// A FIFO or a folder named as the macro file is no file: the command says
+// so at once instead of waiting for a writer.
 TEST(MacroE2e, NotFoundForAPathOfBlanksOrNoFile) {
-    for (const std::string& path : {std::string(), std::string("none.bbs")}) {
+    for (const std::string& path : {std::string(), std::string("none.bbs"), std::string("fifo.bbs"),
+                                    std::string("folder.bbs")}) {
         SCOPED_TRACE(path);
         BbsFolder bbs(Bbs());
+        if (path == "fifo.bbs") {
+            ASSERT_EQ(mkfifo(bbs.Path(path).c_str(), 0644), 0);
+        }
+        if (path == "folder.bbs") {
+            ASSERT_EQ(mkdir(bbs.Path(path).c_str(), 0755), 0);
+        }
         E2e::Session s;
         ASSERT_TRUE(DoorE2e::StartRemote(
             s, bbs, {.args = {"1"}, .program = ExtrasE2e::PatchedDoor(bbs, "", path)}));

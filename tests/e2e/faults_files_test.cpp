@@ -22,13 +22,15 @@ namespace {
 
 using Fixtures::BbsFolder;
 
-enum class Damage { Short, Empty, Directory, Unopenable };
+enum class Damage { Short, Empty, Directory, Fifo, ReadOnly, Unopenable };
 
 const char* DamageName(Damage d) {
     switch (d) {
         case Damage::Short: return "short";
         case Damage::Empty: return "empty";
         case Damage::Directory: return "a directory";
+        case Damage::Fifo: return "a FIFO";
+        case Damage::ReadOnly: return "read-only";
         case Damage::Unopenable: return "unopenable";
     }
     return "?";
@@ -47,13 +49,18 @@ bool Damaged(const std::string& path, Damage d, std::size_t shortSize) {
         case Damage::Directory:
             std::remove(path.c_str());
             return mkdir(path.c_str(), 0755) == 0;
+        case Damage::Fifo:
+            std::remove(path.c_str());
+            return mkfifo(path.c_str(), 0644) == 0;
+        // The permission bits alone: root could still open the file.
+        case Damage::ReadOnly: return chmod(path.c_str(), 0444) == 0;
         case Damage::Unopenable: return Fixtures::MakeUnwritable(path);
     }
     return false;
 }
 
 void Undamage(const std::string& path, Damage d) {
-    if (d == Damage::Unopenable) Fixtures::MakeWritable(path);
+    if (d == Damage::Unopenable || d == Damage::ReadOnly) Fixtures::MakeWritable(path);
     if (d == Damage::Directory) rmdir(path.c_str());
 }
 
@@ -62,27 +69,37 @@ struct StartCase {
     Damage damage;
     std::size_t shortSize;
     int code;               // 0: the door runs; the case then ends it with "q"
-    const char* message;    // on the console
+    const char* message;    // on the console; @ stands for the BBS folder
 };
 
+// A FIFO or a device in a host file's place opens without waiting and
+// counts as missing, like a folder or a file the door may not write: each
+// file by its own rule, and the fatal message says why after the path.
 TEST(FileFaults, DamagedHostFilesAtStartUp) {
+    const char* kUsersNotFound = "Users.Bbs Not found in path pointed to by Config.Ra: @/Users.Bbs: ";
     const StartCase cases[] = {
         // ExitInfo.Bbs: a read past its end, or no caller at all (the door
         // then runs at the console).
         {"ExitInfo.Bbs", Damage::Short, 300, 100, "Runtime error 100"},
         {"ExitInfo.Bbs", Damage::Empty, 0, 100, "Runtime error 100"},
         {"ExitInfo.Bbs", Damage::Directory, 0, 0, ""},
+        {"ExitInfo.Bbs", Damage::Fifo, 0, 0, ""},
+        {"ExitInfo.Bbs", Damage::ReadOnly, 0, 0, ""},
         {"ExitInfo.Bbs", Damage::Unopenable, 0, 0, ""},
         // Config.Ra: a read past its end, or not found.
         {"Config.Ra", Damage::Short, 1000, 100, "Runtime error 100"},
         {"Config.Ra", Damage::Empty, 0, 100, "Runtime error 100"},
-        {"Config.Ra", Damage::Directory, 0, 5, "Config.Ra not found."},
-        {"Config.Ra", Damage::Unopenable, 0, 5, "Config.Ra not found."},
+        {"Config.Ra", Damage::Directory, 0, 5, "@/Config.Ra not found.: Is a directory"},
+        {"Config.Ra", Damage::Fifo, 0, 5, "@/Config.Ra not found.: not a regular file"},
+        {"Config.Ra", Damage::ReadOnly, 0, 5, "@/Config.Ra not found.: Permission denied"},
+        {"Config.Ra", Damage::Unopenable, 0, 5, "@/Config.Ra not found.: "},
         // Users.Bbs: no whole record to read, or not found.
         {"Users.Bbs", Damage::Short, 100, 100, "Runtime error 100"},
         {"Users.Bbs", Damage::Empty, 0, 100, "Runtime error 100"},
-        {"Users.Bbs", Damage::Directory, 0, 4, "Users.Bbs Not found in path pointed to by Config.Ra"},
-        {"Users.Bbs", Damage::Unopenable, 0, 4, "Users.Bbs Not found in path pointed to by Config.Ra"},
+        {"Users.Bbs", Damage::Directory, 0, 4, "Is a directory"},
+        {"Users.Bbs", Damage::Fifo, 0, 4, "not a regular file"},
+        {"Users.Bbs", Damage::ReadOnly, 0, 4, "Permission denied"},
+        {"Users.Bbs", Damage::Unopenable, 0, 4, ""},
     };
     for (const StartCase& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + DamageName(c.damage));
@@ -92,16 +109,24 @@ TEST(FileFaults, DamagedHostFilesAtStartUp) {
             ADD_FAILURE() << "cannot make the file unopenable here";
             continue;
         }
+        std::string message = c.message;
+        if (std::string(c.file) == "Users.Bbs" && c.code == 4) message = kUsersNotFound + message;
+        for (std::size_t at; (at = message.find('@')) != std::string::npos;) message.replace(at, 1, bbs.Dir());
+        const bool usersIsAFile =
+            std::string(c.file) != "Users.Bbs" || (c.damage != Damage::Directory && c.damage != Damage::Fifo);
         E2e::Session s;
         ASSERT_TRUE(DoorE2e::StartRemote(s, bbs));
         std::string script;
         if (c.code == 0) script += "wait local $localprompt\nlocal \"q\"\n";
         script += "expect exit " + std::to_string(c.code) + "\n";
-        if (*c.message) script += "expect local \"" + std::string(c.message) + "\"\n";
+        if (!message.empty()) script += "expect local " + FaultsE2e::Quoted(message) + "\n";
         script += "expect settings restored\n";
         E2e::RunScript(s, script);
         EXPECT_EQ(s.process.termSignal, 0);
         Undamage(path, c.damage);
+        if (usersIsAFile) {
+            EXPECT_EQ(bbs.UsersBytes(), s.usersAtStart);
+        }
     }
 }
 
@@ -172,6 +197,45 @@ TEST(FileFaults, UsersBbsChangingBetweenOperations) {
         EXPECT_EQ(s.process.termSignal, 0);
         Fixtures::MakeWritable(bbs.UsersPath());
         rmdir(bbs.UsersPath().c_str());
+    }
+}
+
+// A Users.Bbs that no one may write (the permission bits alone, which root
+// is not held back by) or that turned into a FIFO is never written: the
+// write-back of a held edit ends the door with fatal error 4 and the
+// reason, whoever runs it, and the file keeps every byte.
+TEST(FileFaults, AUsersBbsNoOneMayWriteIsNeverWritten) {
+    const struct {
+        const char* what;
+        bool fifo;
+        const char* keys;
+        const char* reason;
+    } cases[] = {
+        {"read-only, then >", false, ">", "Permission denied"},
+        {"read-only, then q", false, "q", "Permission denied"},
+        {"read-only, then R", false, "r", "Permission denied"},
+        {"a FIFO, then >", true, ">", "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BbsFolder bbs({.users = FaultsE2e::Users(), .exitInfo = DoorE2e::RemoteCaller(100)});
+        E2e::Session s;
+        ASSERT_TRUE(DoorE2e::StartRemote(s, bbs));
+        ASSERT_TRUE(E2e::RunScript(s, "expect line $prompt\nline \"nEDITED1\\r\"\nexpect line $prompt\n"));
+        if (c.fifo) {
+            ASSERT_EQ(std::remove(bbs.UsersPath().c_str()), 0);
+            ASSERT_EQ(mkfifo(bbs.UsersPath().c_str(), 0644), 0);
+        } else {
+            ASSERT_EQ(chmod(bbs.UsersPath().c_str(), 0444), 0);
+        }
+        E2e::RunScript(s, "line " + FaultsE2e::Quoted(c.keys) + "\nexpect exit 4\nexpect local " +
+                              FaultsE2e::Quoted("Users.Bbs Not found in path pointed to by Config.Ra: " +
+                                                bbs.UsersPath() + ": " + c.reason + "\r") +
+                              "\nexpect settings restored\n");
+        if (!c.fifo) {
+            EXPECT_EQ(bbs.UsersBytes(), s.usersAtStart);
+            Fixtures::MakeWritable(bbs.UsersPath());
+        }
     }
 }
 

@@ -9,9 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
@@ -139,26 +143,106 @@ TEST(ReportFaults, ALinkNamedReportTxtIsReplacedNeverFollowed) {
     }
 }
 
-// A report a sysop keeps private stays private: the new one takes the old
-// one's permissions.
-TEST(ReportFaults, TheNewReportKeepsTheOldOnesPermissions) {
-    FaultsE2e::Bbs bbs;
-    const std::string report = bbs.folder.Path("Report.txt");
+// Report keys: every user with security above 0, then the columns. One
+// without a password, one with the Password column, one that searches for
+// a password (its echo line holds the text searched for).
+const char kPlainReport[] = "rs0\r>qslq";
+const char kPasswordColumn[] = "rs0\r>qslpq";
+const char kPasswordSearch[] = "rpSECRET\rqsq";
+
+// The report's permissions: a report that holds passwords is the owner's
+// alone whatever it replaces; any other takes the mode of the report it
+// replaces, or 0644 less the umask when it is the first.
+TEST(ReportFaults, TheReportsPermissions) {
+    const struct {
+        const char* what;
+        int oldMode;   // -1: no Report.txt before
+        int umask;
+        const char* keys;
+        mode_t mode;
+    } cases[] = {
+        {"the first, umask 022", -1, 022, kPlainReport, 0644},
+        {"the first, umask 027", -1, 027, kPlainReport, 0640},
+        {"the first, umask 077", -1, 077, kPlainReport, 0600},
+        {"the first, umask 000", -1, 000, kPlainReport, 0644},
+        {"over one of 0640", 0640, 022, kPlainReport, 0640},
+        {"over one of 0600", 0600, 022, kPlainReport, 0600},
+        {"over one of 0666, umask 077", 0666, 077, kPlainReport, 0666},
+        {"the first with passwords, umask 000", -1, 000, kPasswordColumn, 0600},
+        {"the first with passwords, umask 022", -1, 022, kPasswordColumn, 0600},
+        {"with passwords over one of 0644", 0644, 022, kPasswordColumn, 0600},
+        {"with passwords over one of 0666", 0666, 000, kPasswordColumn, 0600},
+        {"searching for a password over one of 0644", 0644, 022, kPasswordSearch, 0600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FaultsE2e::Bbs bbs;
+        const std::string report = bbs.folder.Path("Report.txt");
+        if (c.oldMode >= 0) {
+            Fixtures::WriteFileBytes(report, "an old report");
+            ASSERT_EQ(chmod(report.c_str(), static_cast<mode_t>(c.oldMode)), 0);
+        }
+        E2e::Session s;
+        ASSERT_TRUE(DoorE2e::StartRemote(s, bbs.folder, {.args = {"1"}, .program = bbs.door, .umask = c.umask}));
+        E2e::RunScript(s, "expect line $prompt\nline " + FaultsE2e::Quoted(c.keys) +
+                              "\nwait line \" users written to REPORT.TXT.\"\nline \"q\"\n"
+                              "expect exit 0\nexpect users unchanged\n");
+        struct stat st;
+        ASSERT_EQ(stat(report.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode) << std::oct << (st.st_mode & 07777);
+        EXPECT_EQ(Fixtures::ReadFileBytes(report).rfind("Search items:\r\n", 0), 0u);
+        EXPECT_EQ(LeftOver(bbs.folder.Dir()), std::vector<std::string>{});
+    }
+}
+
+// While a report with passwords is being written, its new file is the
+// owner's alone from the first moment on: the door is stopped as soon as
+// the file appears, and every look at it until it takes its name finds
+// mode 0600, even with a umask of 000 and an old report open to all.
+TEST(ReportFaults, AReportWithPasswordsIsNeverOpenToOthersWhileWritten) {
+    std::vector<UserRecord> users;
+    for (int i = 0; i < 10000; ++i)
+        users.push_back(Fixtures::MakeUser({.name = "USER " + std::to_string(i), .password = "PW" + std::to_string(i),
+                                            .security = 10}));
+    Fixtures::BbsFolder bbs({.users = users, .exitInfo = DoorE2e::RemoteCaller(100)});
+    const std::string report = bbs.Path("Report.txt");
     Fixtures::WriteFileBytes(report, "an old report");
-    ASSERT_EQ(chmod(report.c_str(), 0600), 0);
+    ASSERT_EQ(chmod(report.c_str(), 0666), 0);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, bbs.Dir().c_str(), IN_CREATE), 0);
     E2e::Session s;
-    ASSERT_TRUE(FaultsE2e::Start(s, bbs));
-    E2e::RunScript(s, R"(
-        expect line $prompt
-        line "rqq"
-        expect screen line 1 22 "0 users written to REPORT.TXT."
-        line "q"
-        expect exit 0
-    )");
+    ASSERT_TRUE(DoorE2e::StartRemote(s, bbs, {.args = {"1"}, .umask = 0}));
+    ASSERT_TRUE(E2e::RunScript(s, "expect line $prompt\nline " + FaultsE2e::Quoted(kPasswordColumn) + "\n"));
+    // Waited for on the watch alone, so that the door is stopped within
+    // moments of the file's creation, long before it has written its
+    // thousands of lines.
+    std::string created;
+    pollfd ready{watch, POLLIN, 0};
+    while (created.empty() && poll(&ready, 1, 10000) > 0) {
+        alignas(inotify_event) char events[4096];
+        const ssize_t n = read(watch, events, sizeof events);
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+            if (e->len > 0 && std::string(e->name).rfind(".Report.txt.", 0) == 0) created = e->name;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
+    }
+    if (!created.empty()) E2e::PtySignal(s.process, SIGSTOP);
+    close(watch);
+    ASSERT_FALSE(created.empty()) << "no new report file appeared";
+    const std::string path = bbs.Path(created);
+    std::vector<mode_t> seen;
     struct stat st;
+    if (stat(path.c_str(), &st) == 0) seen.push_back(st.st_mode & 07777);
+    E2e::PtySignal(s.process, SIGCONT);
+    while (stat(path.c_str(), &st) == 0) seen.push_back(st.st_mode & 07777);
+    ASSERT_FALSE(seen.empty()) << "the new file was in place before it could be looked at";
+    for (mode_t mode : seen) EXPECT_EQ(mode, 0600u) << std::oct << mode;
+    E2e::RunScript(s, "wait screen line 1 22 \"10000 users written to REPORT.TXT.\"\nline \"q\"\nexpect exit 0\n"
+                      "expect users unchanged\n");
     ASSERT_EQ(stat(report.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
-    EXPECT_EQ(Fixtures::ReadFileBytes(report).rfind("Search items:\r\n", 0), 0u);
 }
 
 }  // namespace

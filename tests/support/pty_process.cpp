@@ -12,6 +12,7 @@
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -194,6 +195,7 @@ bool PtySpawn(PtyProcess& p, const SpawnOptions& options, std::string& error) {
             limit.rlim_cur = limit.rlim_max = options.fileSizeLimit;
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) failed = errno;
         }
+        if (options.umask >= 0) umask(static_cast<mode_t>(options.umask));
         if (!failed && !options.workDir.empty() && chdir(options.workDir.c_str()) != 0) failed = errno;
         if (!failed) {
             execve(options.program.c_str(), argv.data(), envp.data());

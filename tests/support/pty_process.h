@@ -38,6 +38,8 @@ struct SpawnOptions {
     // A file-size limit (RLIMIT_FSIZE) in bytes for the program: its writes
     // past that offset fail as on a full disk. 0: none.
     unsigned long fileSizeLimit = 0;
+    // The program's umask; -1 leaves the test's own.
+    int umask = -1;
 };
 
 struct PtyProcess {

@@ -530,6 +530,7 @@ bool StartDoor(Session& s, const Fixtures::BbsFolder& bbs, const DoorOptions& op
     spawn.callerLine = options.callerLine;
     spawn.localInput = options.localInput;
     spawn.fileSizeLimit = options.fileSizeLimit;
+    spawn.umask = options.umask;
     spawn.columns = options.columns;
     spawn.rows = options.rows;
     if (!StartProgram(s, spawn, bbs.UsersPath())) return false;

@@ -116,6 +116,7 @@ struct DoorOptions {
     Charset callerCharset = Charset::Cp437;
     bool callerAnswers = false;                                // answers ESC [6n
     unsigned long fileSizeLimit = 0;                           // SpawnOptions::fileSizeLimit
+    int umask = -1;                                            // SpawnOptions::umask
     int columns = 80;                                          // the console's size
     int rows = 25;
 };
