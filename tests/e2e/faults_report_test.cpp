@@ -198,51 +198,57 @@ TEST(ReportFaults, TheReportsPermissions) {
 // While a report with passwords is being written, its new file is the
 // owner's alone from the first moment on: the door is stopped as soon as
 // the file appears, and every look at it until it takes its name finds
-// mode 0600, even with a umask of 000 and an old report open to all.
+// mode 0600, even with a umask of 000 and an old report open to all. A
+// door that is quicker than the look is tried again, a few times at most.
 TEST(ReportFaults, AReportWithPasswordsIsNeverOpenToOthersWhileWritten) {
     std::vector<UserRecord> users;
-    for (int i = 0; i < 10000; ++i)
+    for (int i = 0; i < 30000; ++i)
         users.push_back(Fixtures::MakeUser({.name = "USER " + std::to_string(i), .password = "PW" + std::to_string(i),
                                             .security = 10}));
     Fixtures::BbsFolder bbs({.users = users, .exitInfo = DoorE2e::RemoteCaller(100)});
     const std::string report = bbs.Path("Report.txt");
-    Fixtures::WriteFileBytes(report, "an old report");
-    ASSERT_EQ(chmod(report.c_str(), 0666), 0);
-    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(inotify_add_watch(watch, bbs.Dir().c_str(), IN_CREATE), 0);
-    E2e::Session s;
-    ASSERT_TRUE(DoorE2e::StartRemote(s, bbs, {.args = {"1"}, .umask = 0}));
-    ASSERT_TRUE(E2e::RunScript(s, "expect line $prompt\nline " + FaultsE2e::Quoted(kPasswordColumn) + "\n"));
-    // Waited for on the watch alone, so that the door is stopped within
-    // moments of the file's creation, long before it has written its
-    // thousands of lines.
-    std::string created;
-    pollfd ready{watch, POLLIN, 0};
-    while (created.empty() && poll(&ready, 1, 10000) > 0) {
-        alignas(inotify_event) char events[4096];
-        const ssize_t n = read(watch, events, sizeof events);
-        for (ssize_t at = 0; at < n;) {
-            const auto* e = reinterpret_cast<const inotify_event*>(events + at);
-            if (e->len > 0 && std::string(e->name).rfind(".Report.txt.", 0) == 0) created = e->name;
-            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+    bool looked = false;
+    for (int attempt = 0; attempt < 5 && !looked; ++attempt) {
+        SCOPED_TRACE(attempt);
+        Fixtures::WriteFileBytes(report, "an old report");
+        ASSERT_EQ(chmod(report.c_str(), 0666), 0);
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, bbs.Dir().c_str(), IN_CREATE), 0);
+        E2e::Session s;
+        ASSERT_TRUE(DoorE2e::StartRemote(s, bbs, {.args = {"1"}, .umask = 0}));
+        ASSERT_TRUE(E2e::RunScript(s, "expect line $prompt\nline " + FaultsE2e::Quoted(kPasswordColumn) + "\n"));
+        // Waited for on the watch alone, so that the door is stopped within
+        // moments of the file's creation, long before it has written its
+        // thousands of lines.
+        std::string created;
+        pollfd ready{watch, POLLIN, 0};
+        while (created.empty() && poll(&ready, 1, 10000) > 0) {
+            alignas(inotify_event) char events[4096];
+            const ssize_t n = read(watch, events, sizeof events);
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+                if (e->len > 0 && std::string(e->name).rfind(".Report.txt.", 0) == 0) created = e->name;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
         }
+        if (!created.empty()) E2e::PtySignal(s.process, SIGSTOP);
+        close(watch);
+        ASSERT_FALSE(created.empty()) << "no new report file appeared";
+        const std::string path = bbs.Path(created);
+        std::vector<mode_t> seen;
+        struct stat st;
+        if (stat(path.c_str(), &st) == 0) seen.push_back(st.st_mode & 07777);
+        E2e::PtySignal(s.process, SIGCONT);
+        while (stat(path.c_str(), &st) == 0) seen.push_back(st.st_mode & 07777);
+        looked = !seen.empty();
+        for (mode_t mode : seen) EXPECT_EQ(mode, 0600u) << std::oct << mode;
+        E2e::RunScript(s, "wait screen line 1 22 \"30000 users written to REPORT.TXT.\"\nline \"q\"\nexpect exit 0\n"
+                          "expect users unchanged\n");
+        ASSERT_EQ(stat(report.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
     }
-    if (!created.empty()) E2e::PtySignal(s.process, SIGSTOP);
-    close(watch);
-    ASSERT_FALSE(created.empty()) << "no new report file appeared";
-    const std::string path = bbs.Path(created);
-    std::vector<mode_t> seen;
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0) seen.push_back(st.st_mode & 07777);
-    E2e::PtySignal(s.process, SIGCONT);
-    while (stat(path.c_str(), &st) == 0) seen.push_back(st.st_mode & 07777);
-    ASSERT_FALSE(seen.empty()) << "the new file was in place before it could be looked at";
-    for (mode_t mode : seen) EXPECT_EQ(mode, 0600u) << std::oct << mode;
-    E2e::RunScript(s, "wait screen line 1 22 \"10000 users written to REPORT.TXT.\"\nline \"q\"\nexpect exit 0\n"
-                      "expect users unchanged\n");
-    ASSERT_EQ(stat(report.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_TRUE(looked) << "the new file was in place every time before it could be looked at";
 }
 
 }  // namespace

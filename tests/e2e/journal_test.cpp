@@ -324,7 +324,9 @@ TEST(Journal, AFifoWithAReaderGetsEachLineAndAFullOneNeverHoldsTheDoor) {
     ASSERT_TRUE(DoorE2e::StartRemote(s, bbs, Remote(journal)));
     ASSERT_TRUE(E2e::RunScript(s, R"(
         expect line $prompt
-        line "c12345>"
+        line "c12345"
+        expect line $prompt
+        line ">"
         expect line $prompt
     )"));
     char got[4096];
@@ -339,7 +341,9 @@ TEST(Journal, AFifoWithAReaderGetsEachLineAndAFullOneNeverHoldsTheDoor) {
     }
     while (write(filler, "f", 1) > 0) {
     }
-    ASSERT_TRUE(E2e::RunScript(s, "line \"<\"\nexpect line $prompt\n"));   // nothing changed: no line
+    // Back to the first user (nothing changed: no line); the prompt after it
+    // is the first the edits wait for.
+    ASSERT_TRUE(E2e::RunScript(s, "line \"<\"\n"));
     UserRecord ann = kAnn;
     ann.Credit.Set(12345);
     EditsGoOnWithoutTheJournal(s, bbs, ann);
