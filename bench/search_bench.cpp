@@ -3,6 +3,8 @@
 // each once per record, so their cost times 65,536 is what the scan adds to
 // reading the file.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -61,15 +63,20 @@ void BM_ReportLineText_FiveColumns(benchmark::State& state) {
 }
 BENCHMARK(BM_ReportLineText_FiveColumns);
 
-// The same line through the report's buffered file, here /dev/null: what
-// the report adds per user beyond the text.
+// The same line through the report's buffered stream, here to /dev/null:
+// what the report adds per user beyond the text. The stream is opened on
+// the device itself, not made by CreateReportFile: a report replaces the
+// file it is named after, and a run as root would leave a plain file in
+// the device's place.
 void BM_WriteReportLine_FiveColumns(benchmark::State& state) {
     CriteriaList columns = List({{'S', "", 0}, {'A', "", 0}, {'L', "", 0}, {'*', "", 0},
                                  {'3', "", 0}});
     Door.CurrentUser = SomeUser();
-    ReportFile file = CreateReportFile("/dev/null", false);
+    ReportFile file;
+    file.path = "/dev/null";
+    file.fd = open(file.path.c_str(), O_WRONLY | O_CLOEXEC);
     for (auto _ : state) WriteReportLine(file, columns);
-    CloseReportFile(file);
+    close(file.fd);
 }
 BENCHMARK(BM_WriteReportLine_FiveColumns);
 

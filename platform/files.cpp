@@ -184,13 +184,10 @@ int OpenReadWriteChecked(const std::string& path) {
 
 int OpenReadOnlyChecked(const std::string& path) {
     std::string real = ResolveCaseInsensitive(path);
-    CountCall(CallKind::PathLookup);
-    int fd = open(real.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) FailOs(IoOp::Open, real, errno);
-    if (IsDirectory(fd)) {
-        close(fd);
-        FailOs(IoOp::Open, real, EISDIR);
-    }
+    int error = 0;
+    const int fd = OpenRegular(real, O_RDONLY, error);
+    if (fd < 0)
+        RuntimeIoError(IoErrorNumber(IoOp::Open, error), IoOp::Open, real, OpenFailureText(error));
     return fd;
 }
 

@@ -49,9 +49,9 @@ const std::string& LastOpenFailure();
 bool HasNoWritePermission(int fd);
 
 // Checked operations: any failure ends the program (RuntimeIoError). The
-// checked open takes only what OpenReadWrite takes.
+// checked opens take only what OpenReadWrite and OpenReadOnly take, and
+// both search for the letter case of the name first.
 int OpenReadWriteChecked(const std::string& path);
-// Both search for the letter case of the name first.
 int OpenReadOnlyChecked(const std::string& path);
 void ReadExact(int fd, void* buffer, std::size_t count, const std::string& path);
 // Reads up to count bytes; gives how many were read (0 at the end).
