@@ -11,8 +11,13 @@
 // same rounds; the pass alone is the difference. The report replaces the
 // old Report.txt by renaming the new one over it, which on ext4 starts the
 // new file's write-out: writing the bytes and renaming them over an old
-// report of the same size is given as a second yardstick.
+// report of the same size is given as a second yardstick. Each figure is
+// given as wall-clock time and as CPU time (the door's from
+// /proc/PID/schedstat, the yardsticks' of the measuring thread, system
+// time included): on a shared machine the wall clock moves with the load,
+// and the targets are judged on CPU time.
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +37,31 @@ constexpr int kScanTimeoutMs = 120000;
 
 // Both yardsticks move 64 KiB a call, as the door's scan and report do.
 constexpr std::size_t kPiece = 65536;
+
+// A time in wall-clock and in CPU milliseconds.
+struct Took {
+    double wallMs = 0, cpuMs = 0;
+};
+
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double DoorCpuMs(const DoorRun& run) {
+    ProcFigures f;
+    ReadProc(run.process.pid, f);
+    return f.cpuNs / 1e6;
+}
+
+// Times what a yardstick does in this thread.
+template <typename Work>
+Took InThisThread(Work work) {
+    const double cpu = ThreadCpuMs();
+    const double wall = work();
+    return {wall, ThreadCpuMs() - cpu};
+}
 
 // The file read once, start to end, into one reused buffer: open, the
 // reads, close.
@@ -120,15 +150,33 @@ double SetSearchMs(DoorRun& run) {
     return ms;
 }
 
-// "%": the same list again; gives its time, or -1.
-double FindNextMs(DoorRun& run) {
+// "%": the same list again; the wall clock to the message, the door's CPU
+// to its prompt; a wall time of -1 when it did not end.
+Took FindNext(DoorRun& run) {
+    const double cpu = DoorCpuMs(run);
     Clock::time_point sent = Clock::now(), done;
     if (!SendLine(run, "%") || !WaitLine(run, "No matching user found.", kScanTimeoutMs, &done))
-        return -1;
+        return {-1, 0};
     const double ms = MsBetween(sent, done);
     WaitLine(run, PromptTail(), 10000);
     WaitQuiet(run, 50);
-    return ms;
+    return {ms, DoorCpuMs(run) - cpu};
+}
+
+struct Medians {
+    std::vector<double> wall, cpu;
+    void Add(const Took& t) {
+        wall.push_back(t.wallMs);
+        cpu.push_back(t.cpuMs);
+    }
+    Took Median() const { return {Measure::Median(wall), Measure::Median(cpu)}; }
+};
+
+std::string Both(const Took& t) { return Fixed(t.wallMs, 2) + " ms (CPU " + Fixed(t.cpuMs, 2) + " ms)"; }
+
+// "a x yardstick (CPU b x)".
+std::string Ratios(const Took& t, const Took& yardstick, const std::string& what) {
+    return Ratio(t.wallMs, yardstick.wallMs) + " " + what + " (CPU " + Ratio(t.cpuMs, yardstick.cpuMs) + ")";
 }
 
 }  // namespace
@@ -159,21 +207,23 @@ std::vector<Row> ScanFigures(const Settings& settings) {
         return {{"scans", "\"$\" gave no item prompt or did not end", "", false}};
 
     Clock::time_point sent, done;
-    std::vector<double> reads, writes, replaces, scan, command, report;
+    Medians reads, writes, replaces, scan, command, reports;
     unsigned long written = 0;
     std::string reportDigest, reportBytes;
+    const std::string path = bbs.UsersPath(), once = bbs.Path("written-once");
+    auto writeYardsticks = [&](const std::string& bytes) {
+        writes.Add(InThisThread([&] { return WriteOnceMs(once, bytes); }));
+        replaces.Add(InThisThread([&] { return ReplaceOnceMs(once, bytes); }));
+    };
     for (int i = 0; i < settings.repeat; ++i) {
-        reads.push_back(ReadOnceMs(bbs.UsersPath()));
-        scan.push_back(FindNextMs(run));
-        command.push_back(FindNextMs(small));
-        if (scan.back() < 0 || command.back() < 0)
-            return {{"scans", "\"%\" did not end", "", false}};
+        reads.Add(InThisThread([&] { return ReadOnceMs(path); }));
+        const Took big = FindNext(run), one = FindNext(small);
+        if (big.wallMs < 0 || one.wallMs < 0) return {{"scans", "\"%\" did not end", "", false}};
+        scan.Add(big);
+        command.Add(one);
 
         // The report's own bytes, as the run before this one wrote them.
-        if (!reportBytes.empty()) {
-            writes.push_back(WriteOnceMs(bbs.Path("written-once"), reportBytes));
-            replaces.push_back(ReplaceOnceMs(bbs.Path("written-once"), reportBytes));
-        }
+        if (!reportBytes.empty()) writeYardsticks(reportBytes);
         // Security below 9999 holds for every user; five columns.
         if (!SendLine(run, "R") ||
             !Answer(run, {{"SearchItem  1: ", "S"}, {"SearchValue: ", "9999\r"},
@@ -182,19 +232,17 @@ std::vector<Row> ScanFigures(const Settings& settings) {
                           {"ReportItem  3: ", "L"}, {"ReportItem  4: ", "*"},
                           {"ReportItem  5: ", "3"}, {"ReportItem  6: ", ""}}))
             return {{"scans", "\"R\" gave no item prompts", "", false}};
+        const double cpu = DoorCpuMs(run);
         sent = Clock::now();
         if (!SendLine(run, "Q") || !WaitLine(run, " users written to REPORT.TXT.", kScanTimeoutMs, &done))
             return {{"scans", "\"R\" did not end", "", false}};
-        report.push_back(MsBetween(sent, done));
+        const double reportMs = MsBetween(sent, done);
         // The count just before the message.
         // The count on the screen is 16 bits wide (65,536 shows as 0): the
         // lines of the file tell. All but the last end in CR LF, and four
         // of them are the header.
         std::string report = Fixtures::ReadFileBytes(bbs.Path("Report.txt"));
-        if (reportBytes.empty()) {
-            writes.push_back(WriteOnceMs(bbs.Path("written-once"), report));
-            replaces.push_back(ReplaceOnceMs(bbs.Path("written-once"), report));
-        }
+        if (reportBytes.empty()) writeYardsticks(report);
         std::size_t ends = 0;
         for (std::size_t at = report.find("\r\n"); at != std::string::npos;
              at = report.find("\r\n", at + 2))
@@ -204,6 +252,7 @@ std::vector<Row> ScanFigures(const Settings& settings) {
         reportBytes = std::move(report);
         WaitLine(run, PromptTail(), 10000);
         WaitQuiet(run, 50);
+        reports.Add({reportMs, DoorCpuMs(run) - cpu});
     }
     ProcFigures proc;
     ReadProc(run.process.pid, proc);
@@ -212,31 +261,28 @@ std::vector<Row> ScanFigures(const Settings& settings) {
     SendLine(small, "q");
     E2e::PtyWaitExit(small.process, 10000);
 
-    double readMs = Median(reads), writeMs = Median(writes), replaceMs = Median(replaces),
-           scanMs = Median(scan), commandMs = Median(command), reportMs = Median(report);
-    double passMs = scanMs - commandMs;
+    const Took read = reads.Median(), write = writes.Median(), replace = replaces.Median(),
+               pass = scan.Median(), fixed = command.Median(), reported = reports.Median();
+    const Took alone{pass.wallMs - fixed.wallMs, pass.cpuMs - fixed.cpuMs};
     std::string runs = " (median of " + std::to_string(settings.repeat) + ")";
     return {
-        {"Users.Bbs read once in one process, 65,536 records" + runs, Fixed(readMs, 2) + " ms",
-         "", true},
+        {"Users.Bbs read once in one process, 65,536 records" + runs, Both(read), "", true},
         {"Report.txt's " + std::to_string(reportBytes.size()) +
              " bytes written once in one process" + runs,
-         Fixed(writeMs, 2) + " ms", "", true},
+         Both(write), "", true},
         {"the same bytes written and renamed over an old report of their size" + runs,
-         Fixed(replaceMs, 2) + " ms", "", true},
-        {"\"%\" matching nothing, the whole command (median of " + std::to_string(settings.repeat) +
-             "), less the same \"%\" on a file of one record (" + Fixed(commandMs, 2) +
-             " ms): the pass alone",
-         Fixed(scanMs, 2) + " ms = " + Ratio(scanMs, readMs) + " one read; the pass " +
-             Fixed(passMs, 2) + " ms = " + Ratio(passMs, readMs) + " one read",
-         "pass <= 3x one read", passMs <= 3 * readMs},
+         Both(replace), "", true},
+        {"\"%\" matching nothing, the whole command" + runs, Both(pass) + " = " + Ratios(pass, read, "one read"),
+         "", true},
+        {"the same \"%\" on a file of one record: the command's own cost" + runs, Both(fixed), "", true},
+        {"\"%\", the pass alone (the difference)", Both(alone) + " = " + Ratios(alone, read, "one read"),
+         "CPU <= 3x one read", alone.cpuMs <= 3 * read.cpuMs},
         {"\"$\" the same list, first scan (one run)",
-         Fixed(firstScanMs, 2) + " ms = " + Ratio(firstScanMs, readMs) + " one read", "", true},
+         Fixed(firstScanMs, 2) + " ms = " + Ratio(firstScanMs, read.wallMs) + " one read", "", true},
         {"\"R\" matching all, 5 columns, " + std::to_string(written) + " lines" + runs,
-         Fixed(reportMs, 2) + " ms = " + Ratio(reportMs, writeMs) +
-             " writing its bytes, " + Ratio(reportMs, replaceMs) +
-             " writing and renaming them; Report.txt digest " + reportDigest,
-         "<= 2x writing its bytes", reportMs <= 2 * writeMs && written == kRecords},
+         Both(reported) + " = " + Ratios(reported, write, "writing its bytes") + ", " +
+             Ratios(reported, replace, "writing and renaming them") + "; Report.txt digest " + reportDigest,
+         "CPU <= 2x writing its bytes", reported.cpuMs <= 2 * write.cpuMs && written == kRecords},
         {"peak resident memory after the scans (VmHWM)",
          std::to_string(proc.peakRssKiB) + " KiB", "< 4096 KiB", proc.peakRssKiB < 4096},
     };
