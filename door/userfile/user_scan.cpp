@@ -13,36 +13,47 @@
 
 namespace {
 
-// About 64 KiB a read: few enough calls that a pass over the file costs
-// little more than reading it, and a block young enough that a record the
-// BBS writes meanwhile is seen by the next block.
-constexpr std::int32_t kBlockRecords = 415;
-constexpr std::size_t kBlockBytes = kBlockRecords * kUserRecordSize;
+// The first block of a scan is about 64 KiB: a move reads one block, and on
+// a share every byte of it crosses the network. A scan that goes on to
+// further blocks doubles them up to about 256 KiB, so that a pass over the
+// whole file makes few calls (each block also takes the size of the file
+// anew), and a block stays young enough that a record the BBS writes
+// meanwhile is seen by the next block.
+constexpr std::int32_t kFirstBlockRecords = 415;
+constexpr std::int32_t kMostBlockRecords = 4 * kFirstBlockRecords;
+constexpr std::size_t kMostBlockBytes = kMostBlockRecords * kUserRecordSize;
 
 struct Scan {
     bool active = false;
     int fd = -1;
     std::string path;
-    std::int32_t records = 0;  // whole records, as taken with the block
-    std::int32_t first = 0;    // the record number of the block's first record
-    std::int32_t count = 0;    // whole records in the block; 0: no block
-    std::unique_ptr<unsigned char[]> block;
+    std::int32_t records = 0;                // whole records, as taken with the block
+    std::int32_t first = 0;                  // the record number of the block's first record
+    std::int32_t count = 0;                  // whole records in the block; 0: no block
+    std::int32_t size = kFirstBlockRecords;  // records the next block reads
+    unsigned char* block = nullptr;
 };
 
 Scan scan;
+
+// One buffer for every scan, taken once at the largest block: the pages of
+// it that no block reached are never touched, and no scan allocates.
+unsigned char* BlockBuffer() {
+    static const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kMostBlockBytes);
+    return buffer.get();
+}
 
 std::int32_t RecordsNow() { return NumberedRecords(Platform::FileSize(scan.fd, scan.path)); }
 
 // The block from record n on, as far as the file has whole records.
 void ReadBlockAt(std::int32_t n) {
     Platform::SeekTo(scan.fd, UserRecordOffset(n), scan.path);
-    std::size_t want = kBlockBytes;
+    std::size_t want = static_cast<std::size_t>(scan.size) * kUserRecordSize;
     if (scan.records > n)
         want = std::min(want, static_cast<std::size_t>(scan.records - n) * kUserRecordSize);
     std::size_t got = 0;
     while (got < want) {
-        std::size_t more =
-            Platform::ReadSome(scan.fd, scan.block.get() + got, want - got, scan.path);
+        std::size_t more = Platform::ReadSome(scan.fd, scan.block + got, want - got, scan.path);
         if (more == 0) break;
         got += more;
     }
@@ -64,7 +75,7 @@ void BeginUserScan() {
     scan.active = true;
     scan.fd = fd;
     scan.path = path;
-    scan.block = std::make_unique_for_overwrite<unsigned char[]>(kBlockBytes);
+    scan.block = BlockBuffer();
     scan.records = RecordsNow();
     scan.count = 0;
 }
@@ -88,7 +99,8 @@ void UserScanRead(UserRecord& record, std::int32_t& n) {
         // A scan that steps back ("<" over records it may not show) gets
         // the block that ends at n, one that steps on the block from n on.
         bool back = scan.count > 0 && n == scan.first - 1;
-        ReadBlockAt(back ? std::max(0, n - kBlockRecords + 1) : n);
+        if (scan.count > 0) scan.size = std::min(2 * scan.size, kMostBlockRecords);
+        ReadBlockAt(back ? std::max(0, n - scan.size + 1) : n);
         if (!InBlock(n)) ReadBlockAt(n);  // the file shrank meanwhile
         if (scan.count == 0) {
             // Nothing whole at n (an empty or shortened file): the read that
@@ -98,7 +110,7 @@ void UserScanRead(UserRecord& record, std::int32_t& n) {
             return;
         }
     }
-    std::memcpy(&record, scan.block.get() + UserRecordOffset(n - scan.first), sizeof record);
+    std::memcpy(&record, scan.block + UserRecordOffset(n - scan.first), sizeof record);
 }
 
 std::int32_t UserScanRecords() { return scan.records; }

@@ -22,8 +22,9 @@ namespace {
 using Fixtures::BbsFolder;
 using Fixtures::MakeUser;
 
-// More records than one block holds, so that the scan crosses blocks.
-constexpr int kRecords = 1000;
+// More records than the first three blocks of a scan hold (415, 830 and
+// 1660 records), so that the scan crosses blocks of every size.
+constexpr int kRecords = 3000;
 
 std::vector<UserRecord> Numbered(int count) {
     std::vector<UserRecord> users;
@@ -74,8 +75,8 @@ protected:
 TEST_F(UserScan, ReadsTheSameRecordsAndNumbersAsThePlainReads) {
     // Forward through block ends, both wraps, a jump back, far past the end,
     // then a walk backwards across a block's start and through record 0.
-    std::vector<std::int32_t> asked = {0, 1, 414, 415, 416, 829, 830, 999, 1000, 5, -1,
-                                       998, 3, 2000, 999, -40};
+    std::vector<std::int32_t> asked = {0,    1,    414,  415, 416, 1244, 1245, 2904, 2905,
+                                       2999, 3000, 5,    -1,  998, 3,    6000, 2999, -40};
     for (std::int32_t n = 500; n >= -3; --n) asked.push_back(n);
     std::vector<std::pair<std::int32_t, std::string>> plain, scanned;
     for (std::int32_t a : asked) {
@@ -122,18 +123,21 @@ TEST_F(UserScan, OnePassOfMovesMeetsEveryPermittedRecordOnceEitherWay) {
         EXPECT_EQ(inCommand, own);
         ASSERT_EQ(own.size(), static_cast<std::size_t>(kRecords - (kRecords + 6) / 7));
         // Each permitted record once, in the order of the direction.
-        EXPECT_EQ(own.front(), forward ? 2 : 999);
-        EXPECT_EQ(own[own.size() - 2], forward ? 999 : 2);
+        EXPECT_EQ(own.front(), forward ? 2 : kRecords - 1);
+        EXPECT_EQ(own[own.size() - 2], forward ? kRecords - 1 : 2);
     }
 }
 
 TEST_F(UserScan, ARecordTheBbsWritesAheadOfTheScanIsReadAsWritten) {
     BeginUserScan();
     EXPECT_EQ(NameAt(0), "USER 0");
-    // Record 600 lies in a block the scan has not reached yet.
+    // Records 600 and 2000 lie in blocks the scan has not reached yet.
     OtherWriter(600, "WRITTEN BY THE BBS");
     EXPECT_EQ(NameAt(599), "USER 599");
     EXPECT_EQ(NameAt(600), "WRITTEN BY THE BBS");
+    OtherWriter(2000, "WRITTEN LATER");
+    EXPECT_EQ(NameAt(1999), "USER 1999");
+    EXPECT_EQ(NameAt(2000), "WRITTEN LATER");
 }
 
 TEST_F(UserScan, ARecordTheDoorWritesDuringTheScanIsReadBackAsWritten) {
@@ -155,7 +159,7 @@ TEST_F(UserScan, ARecordTheDoorWritesDuringTheScanIsReadBackAsWritten) {
 
 TEST_F(UserScan, ARecordTheBbsAppendsIsReachedBeforeTheWrap) {
     BeginUserScan();
-    EXPECT_EQ(NameAt(kRecords - 1), "USER 999");
+    EXPECT_EQ(NameAt(kRecords - 1), "USER " + std::to_string(kRecords - 1));
     Fixtures::WriteFileBytes(bbs.UsersPath(),
                              bbs.UsersBytes() + Fixtures::RecordBytes(MakeUser({.name = "NEW"})));
     std::int32_t n = kRecords;
