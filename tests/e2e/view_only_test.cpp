@@ -45,7 +45,7 @@ bool Same(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec &&
 // How Users.Bbs is kept from the door's writes.
 enum class Guard {
     None,        // writable: only the door's view-only mode keeps it whole
-    ModeBits,    // mode 0444: no write permission (root ignores it for opens)
+    ModeBits,    // mode 0444: no write permission (root's open ignores it)
     Unwritable,  // no open for writing succeeds, also for root
 };
 
@@ -279,10 +279,9 @@ TEST(ViewOnly, TheIdleEndFinishesWithZeroAndWritesNothing) {
     g.ExpectUntouched();
 }
 
-// Mode 0444 alone: a door run by root could open it for writing, so the
-// bytes and times are what show that it did not write, also when the
-// record on the form is asked to change; and the sysop at the console gets
-// the same door.
+// Mode 0444 alone, the read-only mark a door that edits refuses for root
+// too: the view-only door reads it, for the caller and for the sysop at the
+// console alike, and the bytes and times show it wrote nothing.
 TEST(ViewOnly, AFileWithoutWritePermissionWorksForTheCallerAndTheConsole) {
     for (bool remote : {true, false}) {
         SCOPED_TRACE(remote ? "caller" : "console");
@@ -310,18 +309,20 @@ TEST(ViewOnly, AFileWithoutWritePermissionWorksForTheCallerAndTheConsole) {
     }
 }
 
-// Without view only, a file no one may open for writing is no Users.Bbs:
-// the read-only open is what lets the view-only door start.
-TEST(ViewOnly, WithoutItAnUnwritableFileIsNotFound) {
-    GuardedBbs g(Guard::Unwritable);
-    if (!g.unwritable) GTEST_SKIP() << "cannot make an unwritable file here";
-    E2e::Session s;
-    ASSERT_TRUE(DoorE2e::StartRemote(s, g.bbs));
-    RunScript(s, R"(
-        expect exit 4
-        expect local "Users.Bbs Not found in path pointed to by Config.Ra"
-    )");
-    g.ExpectUntouched();
+// Without view only, a file no one may write is no Users.Bbs, whoever runs
+// the door: the read-only open is what lets the view-only door start.
+TEST(ViewOnly, WithoutItAFileNoOneMayWriteIsRefused) {
+    for (Guard guard : {Guard::ModeBits, Guard::Unwritable}) {
+        SCOPED_TRACE(guard == Guard::ModeBits ? "mode 0444" : "unwritable");
+        GuardedBbs g(guard);
+        E2e::Session s;
+        ASSERT_TRUE(DoorE2e::StartRemote(s, g.bbs));
+        RunScript(s, R"(
+            expect exit 4
+            expect local "Users.Bbs Not found in path pointed to by Config.Ra"
+        )");
+        g.ExpectUntouched();
+    }
 }
 
 // 1, yes and on in any letter case make the door view only; any other
