@@ -3,7 +3,8 @@
 # tcpser takes the connection and gives it to the BBS as a pseudo-terminal,
 # the BBS's serial port. The door opens the same pseudo-terminal:
 #   pty.sh NODE_FOLDER PTY
-# e.g. with  socat pty,link=/run/bbs/node1,raw,echo=0 tcp-listen:2323
+# e.g. with  mkdir -p /run/bbs
+#   socat pty,link=/run/bbs/node1,raw,echo=0 tcp-listen:2323
 #   pty.sh /srv/ra/node1 /run/bbs/node1
 # The carrier is the virtual modem keeping its end open.
 set -eu
@@ -23,4 +24,16 @@ if ! find . -maxdepth 1 -type f -iname exitinfo.bbs | grep -q .; then
   exit 1
 fi
 export KIVRA_PORT="${2:?usage: pty.sh NODE_FOLDER PTY}"
+# The virtual modem makes the link when it starts, in a folder that must be
+# there first (/run is emptied at every boot). Say which is missing.
+if [ ! -e "$KIVRA_PORT" ]; then
+  folder=$(dirname "$KIVRA_PORT")
+  if [ ! -d "$folder" ]; then
+    echo "pty.sh: no folder $folder for the link $KIVRA_PORT:" \
+      "create it (mkdir -p $folder) before the virtual modem starts" >&2
+  else
+    echo "pty.sh: no pseudo-terminal at $KIVRA_PORT: is the virtual modem running?" >&2
+  fi
+  exit 1
+fi
 exec "$KIVRA_DIR/Kivra.exe" 1

@@ -5,7 +5,10 @@
 # inetd, or from  socat tcp-listen:2323,fork exec:'telnet.sh ...',nofork,
 # the socket is standard input and output (FD 0, the default): it moves to
 # descriptor 3, and the door's console goes to /dev/null so that nothing
-# meant for the console reaches the caller.
+# meant for the console reaches the caller. A fatal message, shown on the
+# console, is then kept by the door's journal ("ended, code 4: ..."):
+# kivra.log in the node folder, with standard error, unless KIVRA_JOURNAL
+# names another journal.
 set -eu
 KIVRA_DIR=${KIVRA_DIR:-/opt/kivra}   # the installed door folder
 export RA="${RA:-/srv/ra}"           # the folder of Config.Ra
@@ -22,9 +25,10 @@ if ! find . -maxdepth 1 -type f -iname exitinfo.bbs | grep -q .; then
   echo "telnet.sh: no ExitInfo.Bbs in $PWD: no caller for this node" >&2
   exit 1
 fi
+export KIVRA_JOURNAL="${KIVRA_JOURNAL:-$PWD/kivra.log}"
 fd=${2:-0}
 if [ "$fd" = 0 ]; then
-  exec 3<&0 </dev/null >/dev/null 2>&1
+  exec 3<&0 </dev/null >/dev/null 2>>kivra.log
   fd=3
 fi
 export KIVRA_PORT="fd:$fd"

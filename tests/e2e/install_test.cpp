@@ -486,13 +486,17 @@ TEST(Wrappers, StdioScriptRunsTheDoorOnPipes) {
 
 // Started the inetd way, the script gets the caller's TCP connection as its
 // standard input and output: the door must speak telnet on it, and nothing
-// meant for the console may reach the caller.
+// meant for the console may reach the caller. A door that fails leaves its
+// message in kivra.log in the node folder.
 TEST(Wrappers, TelnetScriptTakesTheConnectionFromStandardIO) {
     InstalledDoor door;
     ASSERT_NO_FATAL_FAILURE(InstallTo(door));
     for (bool quit : {true, false}) {
         SCOPED_TRACE(quit ? "q" : "caller gone");
         Fixtures::BbsFolder bbs(RemoteCallerBbs());
+        // A journal line of a door of another node, kept: the log is
+        // appended to.
+        Fixtures::WriteFileBytes(bbs.Path("kivra.log"), "an earlier line\n");
         int listener = socket(AF_INET, SOCK_STREAM, 0);
         ASSERT_GE(listener, 0);
         sockaddr_in address{};
@@ -526,6 +530,60 @@ TEST(Wrappers, TelnetScriptTakesTheConnectionFromStandardIO) {
         close(caller);
         EXPECT_EQ(Count(got, kFormStart), 1u) << "the console's copy of the form reached the caller";
         EXPECT_EQ(got.find("Carrier lost"), std::string::npos);
+        const std::string log = ReadFileBytes(bbs.Path("kivra.log"));
+        EXPECT_EQ(log.rfind("an earlier line\n", 0), 0u) << log;
+        EXPECT_EQ(log.find("ended, code 1: Carrier lost") != std::string::npos, !quit) << log;
+    }
+}
+
+// A fatal end before the form, for a telnet caller: nothing reaches him, and
+// the message is in kivra.log in the node folder.
+TEST(Wrappers, TelnetScriptKeepsAFatalMessageInTheNodeFolder) {
+    InstalledDoor door;
+    ASSERT_NO_FATAL_FAILURE(InstallTo(door));
+    Fixtures::BbsFolder bbs({.writeUsers = false,
+                             .exitInfo = Fixtures::ExitInfoFields{.firstWord = 1, .callerSecurity = 100}});
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    Child child;
+    StartScript(child, door.Script("telnet.sh"), {bbs.Dir()}, door.dir, bbs.Dir(), pair[1], pair[1]);
+    close(pair[1]);
+    EXPECT_EQ(WaitExit(child, 5000), 4);
+    std::string got;
+    ReadUntil(pair[0], got, "\x01", 300);
+    close(pair[0]);
+    EXPECT_EQ(got.find("Users.Bbs"), std::string::npos) << E2e::EscapeBytes(got);
+    const std::string log = ReadFileBytes(bbs.Path("kivra.log"));
+    EXPECT_NE(log.find("ended, code 4: Users.Bbs Not found in path pointed to by Config.Ra"),
+              std::string::npos)
+        << log;
+}
+
+// The virtual modem's link is opened by path: a link that is not there, or
+// a folder for it that was never made (/run is emptied at every boot), is
+// said as what it is before the door would fail with "Fossil init failure".
+TEST(Wrappers, PtyScriptSaysWhatIsMissingOfItsLink) {
+    struct Case {
+        const char* what;
+        std::string link;
+        std::string says;
+    };
+    Fixtures::TempFolder run;
+    const Case cases[] = {
+        {"no folder", run.Path("bbs/node1"),
+         "pty.sh: no folder " + run.Path("bbs") + " for the link " + run.Path("bbs/node1") +
+             ": create it (mkdir -p " + run.Path("bbs") + ") before the virtual modem starts"},
+        {"no link", run.Path("node1"),
+         "pty.sh: no pseudo-terminal at " + run.Path("node1") + ": is the virtual modem running?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixtures::BbsFolder bbs(RemoteCallerBbs());
+        CommandResult r = RunCommand("KIVRA_DIR=" + Quote(bbs.Path("no-door")) + " RA=" + Quote(bbs.Dir()) +
+                                     " sh " + Quote(kSourceDir + "/doc/examples/pty.sh") + " " +
+                                     Quote(bbs.Dir()) + " " + Quote(c.link) + " </dev/null");
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
     }
 }
 
