@@ -1,15 +1,46 @@
 # Sourced by the scripts that install what they need on a Debian machine.
 
+# How long apt-get waits for the package system while another program holds
+# it: a fresh Debian runs its unattended upgrades for minutes after boot.
+KIVRA_APT_LOCK_SECONDS=300
+
+# apt-get as root, waiting for the package system's locks instead of failing
+# at once: dpkg's lock by apt's own option; the lock of the package lists,
+# which that option leaves out, by trying again every five seconds while
+# apt says a lock is held, up to the same five minutes.
+kivra_apt_get() {
+  local sudo="" err status started=$SECONDS said=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  err=$(mktemp)
+  while :; do
+    status=0
+    $sudo env DEBIAN_FRONTEND=noninteractive LC_ALL=C \
+      apt-get -o DPkg::Lock::Timeout="$KIVRA_APT_LOCK_SECONDS" "$@" 2>"$err" || status=$?
+    if [ "$status" -ne 0 ] && grep -q "Could not get lock" "$err" &&
+      [ $((SECONDS - started)) -lt "$KIVRA_APT_LOCK_SECONDS" ]; then
+      if [ -z "$said" ]; then
+        echo "Another program holds the package system (unattended upgrades?):" \
+          "waiting up to $KIVRA_APT_LOCK_SECONDS seconds for it." >&2
+        said=1
+      fi
+      sleep 5
+      continue
+    fi
+    cat "$err" >&2
+    rm -f "$err"
+    return "$status"
+  done
+}
+
 # Installs those of the Debian packages named that are not installed yet.
 kivra_install_missing() {
-  local need=() pkg sudo=""
+  local need=() pkg
   for pkg in "$@"; do
     dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
   done
   [ ${#need[@]} -eq 0 ] && return 0
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get update
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y "${need[@]}"
+  kivra_apt_get update || return
+  kivra_apt_get install -y "${need[@]}"
 }
 
 # The package with clang's sanitizer and libFuzzer runtime for the clang that
@@ -17,14 +48,13 @@ kivra_install_missing() {
 # the runtime has a package of its own (before, it came with the common
 # headers). Run after clang is installed.
 kivra_clang_runtime_package() {
-  local major sudo=""
+  local major
   major=$(clang -dumpversion | cut -d. -f1)
   local runtime="libclang-rt-$major-dev"
   dpkg -s "$runtime" >/dev/null 2>&1 && { echo "$runtime"; return 0; }
   if ! apt-cache show "$runtime" >/dev/null 2>&1; then
     # The package lists may be missing or old on a fresh machine.
-    [ "$(id -u)" -eq 0 ] || sudo=sudo
-    $sudo apt-get update >&2
+    kivra_apt_get update >&2
   fi
   if apt-cache show "$runtime" >/dev/null 2>&1; then
     echo "$runtime"
