@@ -94,8 +94,10 @@ TEST(ReadmeDrive, TheTelnetDrivePastedAsOneBlock) {
         local "exit\r"
         expect exit 0
     )");
+    // The wrapper's journal says how the door ended: by "q".
     const std::string log = Fixtures::ReadFileBytes(tree.Path("demo/kivra.log"));
-    EXPECT_EQ(log.find("ended, code"), std::string::npos) << log;
+    EXPECT_NE(log.find("ended, code 0"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ended, code 0"), log.find("ended, code")) << log;
 }
 
 }  // namespace
