@@ -258,6 +258,33 @@ TEST(Journal, ASignalsEndIsJournalledAfterTheLastWriteBack) {
     }
 }
 
+// An idle caller's end says whether the record on the form was written.
+TEST(Journal, AnIdleEndSaysWhetherTheRecordWasWritten) {
+    const struct {
+        const char* keys;
+        const char* entry;
+    } cases[] = {
+        {R"(lTROMSO\r)", "ended, code 0: idle caller ended: the record written"},
+        {"", "ended, code 0: idle caller ended: nothing to write"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        Fixtures::BbsFolder bbs({.users = {kAnn, kBob}, .exitInfo = DoorE2e::RemoteCaller(100)});
+        const std::string journal = bbs.Path("kivra.journal");
+        E2e::Session s;
+        E2e::DoorOptions options = Remote(journal);
+        options.env.push_back({"KIVRA_IDLE_TIMEOUT", "2"});
+        ASSERT_TRUE(DoorE2e::StartRemote(s, bbs, options));
+        ASSERT_TRUE(E2e::RunScript(s, std::string("expect line $prompt\n") +
+                                          (*c.keys ? "line \"" + std::string(c.keys) + "\"\nexpect line $prompt\n" : "") +
+                                          "timeout 10000\nexpect exit 0\n"));
+        std::vector<std::string> expected;
+        if (*c.keys) expected.push_back(Node(bbs) + R"(user 0 "ANN": Location "OSLO" -> "TROMSO")");
+        expected.push_back(Node(bbs) + c.entry);
+        EXPECT_EQ(Entries(journal), expected);
+    }
+}
+
 // Two edits written back, the second after the trouble was said; the door
 // never waits for the journal longer than a record's lock, row 22 says the
 // trouble once, and Users.Bbs holds both edits.
