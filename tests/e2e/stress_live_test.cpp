@@ -115,8 +115,69 @@ struct DoorRun {
     std::vector<std::string> added;             // the users this door added
     std::map<int, std::uint16_t> lastValue;     // shared user -> the door's last value
     long writes = 0;
+    long refusals = 0;                          // commands refused for a held lock
     bool ok = true;
 };
+
+const char kLocked[] = "Users.Bbs is locked by another program";
+constexpr int kMostTries = 50;
+
+// Sends keys and waits for the text that follows when their last key, a
+// command, goes on. A command that writes the record back first may be
+// refused when another program holds the record's lock for the door's whole
+// wait: row 22 says so and the prompt comes back, and the same key again
+// tries again, as a sysop would press it. Gives false when neither came.
+bool Command(DoorRun& d, const std::string& keys, const std::string& then) {
+    E2e::Session& s = d.session;
+    const std::string prompt = s.names["prompt"];
+    std::string send = keys;
+    for (int tries = 0; tries < kMostTries; ++tries) {
+        if (!E2e::PtySend(s.process, E2e::Side::Line, send)) return false;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(s.timeoutMs);
+        for (;;) {
+            const std::string& bytes = s.process.lineBytes;
+            const std::size_t at = bytes.find(then, s.lineMark);
+            const std::size_t locked = bytes.find(kLocked, s.lineMark);
+            if (locked != std::string::npos && locked < at) {
+                const std::size_t back = bytes.find(prompt, locked);
+                if (back != std::string::npos) {
+                    ++d.refusals;
+                    s.lineMark = back + prompt.size();
+                    send = keys.substr(keys.size() - 1);
+                    break;
+                }
+            } else if (at != std::string::npos) {
+                s.lineMark = at + then.size();
+                return true;
+            }
+            if (s.process.exited || Clock::now() >= deadline) {
+                ADD_FAILURE() << "door " << d.index << ": no \"" << E2e::EscapeBytes(then) << "\" after \""
+                              << E2e::EscapeBytes(send) << "\"\n"
+                              << E2e::SessionDump(s);
+                return false;
+            }
+            E2e::SessionPump(s, 20);
+        }
+    }
+    ADD_FAILURE() << "door " << d.index << ": \"" << send << "\" refused " << kMostTries << " times";
+    return false;
+}
+
+// "q" writes back like any command; the door then ends with status 0.
+bool Quit(DoorRun& d) {
+    E2e::Session& s = d.session;
+    for (int tries = 0; tries < kMostTries; ++tries) {
+        if (!E2e::PtySend(s.process, E2e::Side::Line, "q")) return false;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(s.timeoutMs);
+        while (!s.process.exited && s.process.lineBytes.find(kLocked, s.lineMark) == std::string::npos &&
+               Clock::now() < deadline)
+            E2e::SessionPump(s, 20);
+        if (s.process.exited || Clock::now() >= deadline) return E2e::RunScript(s, "expect exit 0\n");
+        ++d.refusals;
+        s.lineMark = s.process.lineBytes.find(kLocked, s.lineMark) + 1;
+    }
+    return false;
+}
 
 struct NodeRun {
     int index = 0;
@@ -138,20 +199,21 @@ void DriveDoor(DoorRun& d, Clock::time_point until) {
         const int shared = d.group * kGroupUsers + static_cast<int>(rng() % kGroupUsers);
         const auto value = static_cast<std::uint16_t>(1 + rng() % 60000);
         const bool add = RoomToAdd(d.usersPath);
-        d.session.names["add"] = std::string("@n") + name + "\r>";
-        d.session.names["edit"] = "g" + Padded(std::to_string(shared), 5) + std::string(1, field.key) +
-                                  Padded(std::to_string(value), 5) + ">";
-        // Three commands each, three prompts each.
-        const char* addScript = "line $add\nexpect line $prompt\nexpect line $prompt\nexpect line $prompt\n";
-        d.ok = (!add || E2e::RunScript(d.session, addScript)) &&
-               E2e::RunScript(d.session, "line $edit\n"
-                                         "expect line $prompt\nexpect line $prompt\nexpect line $prompt\n");
+        const std::string prompt = d.session.names["prompt"];
+        // Each command that writes back first ("@", "g", ">") goes alone,
+        // so that a refusal is tried again and no later key is taken for a
+        // command.
+        d.ok = (!add || (Command(d, "@", prompt) && Command(d, std::string("n") + name + "\r", prompt) &&
+                         Command(d, ">", prompt))) &&
+               Command(d, "g", ". User number ?") && Command(d, Padded(std::to_string(shared), 5), prompt) &&
+               Command(d, std::string(1, field.key) + Padded(std::to_string(value), 5), prompt) &&
+               Command(d, ">", prompt);
         if (!d.ok) break;
         if (add) d.added.push_back(name);
         d.lastValue[shared] = value;
         d.writes += add ? 2 : 1;
     }
-    if (d.ok) d.ok = E2e::RunScript(d.session, "line \"q\"\nexpect exit 0\n");
+    if (d.ok) d.ok = Quit(d);
 }
 
 // A node until the doors are done: mostly log-offs of shared users, now and
@@ -288,11 +350,12 @@ TEST(LiveBbsStress, DoorsAndNodesOnOneFileLoseNothingTearNothingDoubleNothing) {
     for (std::thread& t : nodeThreads) t.join();
     const double took = std::chrono::duration<double>(Clock::now() - start).count();
 
-    long doorWrites = 0, nodeWrites = 0;
+    long doorWrites = 0, nodeWrites = 0, refusals = 0;
     int stopped = 0;
     for (auto& r : runs) {
         if (!r->ok) ++stopped;
         doorWrites += r->writes;
+        refusals += r->refusals;
     }
     for (auto& n : nodeRuns) nodeWrites += n->writes;
     const std::string bytes = bbs.UsersBytes();
@@ -374,10 +437,11 @@ TEST(LiveBbsStress, DoorsAndNodesOnOneFileLoseNothingTearNothingDoubleNothing) {
                 nodeWrites, after.size());
     std::printf("LiveBbsStress: verdict: %ld of %zu users lost, %ld doubled, %ld torn, %ld unknown records, "
                 "%ld of %ld node calls lost (%ld extra), %ld of %ld last edits lost, %ld shared users with other "
-                "bytes changed, %zu bytes of a partial record, %d doors stopped%s\n",
+                "bytes changed, %zu bytes of a partial record, %d doors stopped%s; %ld commands refused for a "
+                "held lock and tried again\n",
                 v.lostUsers, expected.size(), v.doubledUsers, v.tornRecords, v.unknownRecords, v.lostCalls,
                 callsCounted, v.extraCalls, v.lostEdits, editsMade, v.otherBytes, bytes.size() % 158, stopped,
-                viewsAgree ? "" : ", the two views differ");
+                viewsAgree ? "" : ", the two views differ", refusals);
     if (!probe.empty()) {
         const LockWaits w = ReadLockWaits(runs);
         std::printf("LiveBbsStress: write-back lock wait over %zu locks: p50 %.3f ms, p99 %.3f ms, max %.3f ms; "
