@@ -144,3 +144,82 @@ TEST(DoorSearch, TheSysopSearchesAtTheConsole) {
 }
 
 }  // namespace
+
+namespace {
+
+// The manual's and the README's two worked examples of a search, typed as
+// they say, and the report of no items against the report of everyone.
+BbsFolder Smiths() {
+    return BbsFolder({.users = {MakeUser({.name = "ADAMS", .lastDate = "01-01-96", .security = 10}),
+                                MakeUser({.name = "BIG BOSS", .lastDate = "01-01-96", .security = 200}),
+                                MakeUser({.name = "JOHN SMITH", .lastDate = "06-01-94", .security = 50}),
+                                MakeUser({.name = "SAM SMITHERS", .lastDate = "03-01-96", .security = 150}),
+                                MakeUser({.name = "SMITH ANN", .lastDate = "12-31-94", .security = 20})},
+                      .exitInfo = DoorE2e::RemoteCaller()});
+}
+
+TEST(DoorSearch, TheTwoWorkedExamples) {
+    BbsFolder bbs = Smiths();
+    E2e::Session s;
+    ASSERT_TRUE(DoorE2e::StartRemote(s, bbs));
+    E2e::RunScript(s, R"(
+        wait line $prompt
+        # Security above 100: the key, the value, the comparison, Q.
+        line "$" "s"
+        wait screen line 28 20 "SearchValue: "
+        line "100\r"
+        wait screen line 28 20 ">, = or < 100?"
+        line ">"
+        wait screen line 28 20 "SearchItem  2: "
+        line "q"
+        wait screen line 9 5 "BIG BOSS "
+        wait line $prompt
+        line "%"
+        wait screen line 9 5 "SAM SMITHERS "
+        wait line $prompt
+        # SMITH, last call before 1995: SMITH ANN, not JOHN SMITH (another
+        # first letter) nor SAM SMITHERS (called in 1996).
+        line "$" "n"
+        wait screen line 28 20 "StringValue: "
+        line "smith\r"
+        wait screen line 28 20 "SearchItem  2: "
+        line "*"
+        wait screen line 28 20 "SearchItem  2: * 1)Before 2)After 3)On 4)Between ?"
+        line "1"
+        wait screen line 28 20 "Date   ?"
+        line "01-01-95"
+        wait screen line 28 20 "SearchItem  3: "
+        line "q"
+        wait screen line 9 5 "SMITH ANN "
+        wait line $prompt
+        line "%"
+        expect row line 22 "No matching user found."
+        wait line $prompt
+        # The same items for a report.
+        line "r" "n" "smith\r" "*" "1" "01-01-95" "q"
+        wait screen line 28 20 "ReportItem  1: "
+        line "q"
+        expect row line 22 "1 users written to REPORT.TXT."
+        wait line $prompt
+    )");
+    const std::string report = Fixtures::ReadFileBytes(bbs.Path("Report.txt"));
+    EXPECT_NE(report.find("\r\nSMITH ANN "), std::string::npos) << report;
+    EXPECT_EQ(report.find("JOHN SMITH"), std::string::npos) << report;
+    E2e::RunScript(s, R"(
+        # No item at all: no user. The empty name: everyone.
+        line "r" "q"
+        wait screen line 28 20 "ReportItem  1: "
+        line "q"
+        expect row line 22 "0 users written to REPORT.TXT."
+        wait line $prompt
+        line "r" "n" "\r" "q"
+        wait screen line 28 20 "ReportItem  1: "
+        line "q"
+        expect row line 22 "5 users written to REPORT.TXT."
+        wait line $prompt
+        line "q"
+        expect exit 0
+    )");
+}
+
+}  // namespace
