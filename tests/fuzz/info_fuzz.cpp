@@ -95,7 +95,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The values drawn again at the end: up to the last slot, the last
     // user's number; only up to the name when the caller's key is still
     // waiting (no entry, so no wait that took it).
+    // The name's control bytes go to the caller as blanks, as any record
+    // text's.
     std::string nameSlot = name;
+    for (char& c : nameSlot)
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
     nameSlot.resize(35, ' ');
     const std::string last = Fake::KeysLeft() > 0
                                  ? "\x1b[5;9f" + Door.ValueColour + nameSlot
