@@ -133,10 +133,10 @@ int Refusal(int fd, int flags) {
 // blocks as a file does. A file no one may write is refused for writing
 // whoever runs the door: for root too, as the read-only mark it stands for.
 // -1 with the OS error (or kNotRegular) when the file is refused.
-int OpenRegular(const std::string& path, int flags, int& error) {
+int OpenRegular(int folder, const std::string& path, int flags, int& error) {
     int fd;
     CountCall(CallKind::PathLookup);
-    do fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+    do fd = openat(folder, path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         error = errno;
@@ -152,18 +152,38 @@ std::string OpenFailureText(int error) {
     return error == kNotRegular ? "not a regular file" : std::strerror(error);
 }
 
-int OpenTested(const std::string& path, int flags) {
+int OpenTested(int folder, const std::string& path, int flags) {
     int error = 0;
-    const int fd = OpenRegular(path, flags, error);
+    const int fd = OpenRegular(folder, path, flags, error);
     lastOpenFailure = fd < 0 ? OpenFailureText(error) : "";
     return fd;
 }
 
 }  // namespace
 
-int OpenReadWrite(const std::string& path) { return OpenTested(path, O_RDWR); }
+int OpenReadWrite(const std::string& path) { return OpenTested(AT_FDCWD, path, O_RDWR); }
 
-int OpenReadOnly(const std::string& path) { return OpenTested(path, O_RDONLY); }
+int OpenFolder(const std::string& path) {
+    CountCall(CallKind::PathLookup);
+    int fd;
+    do fd = open(path.empty() ? "." : path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+void CloseFolder(int folder) {
+    if (folder >= 0) close(folder);
+}
+
+int OpenReadWriteIn(int folder, const std::string& name) {
+    return OpenTested(folder, name, O_RDWR);
+}
+
+int OpenReadOnlyIn(int folder, const std::string& name) {
+    return OpenTested(folder, name, O_RDONLY);
+}
+
+int OpenReadOnly(const std::string& path) { return OpenTested(AT_FDCWD, path, O_RDONLY); }
 
 const std::string& LastOpenFailure() { return lastOpenFailure; }
 
@@ -176,7 +196,7 @@ bool HasNoWritePermission(int fd) {
 int OpenReadWriteChecked(const std::string& path) {
     std::string real = ResolveCaseInsensitive(path);
     int error = 0;
-    const int fd = OpenRegular(real, O_RDWR, error);
+    const int fd = OpenRegular(AT_FDCWD, real, O_RDWR, error);
     if (fd < 0)
         RuntimeIoError(IoErrorNumber(IoOp::Open, error), IoOp::Open, real, OpenFailureText(error));
     return fd;
@@ -185,7 +205,7 @@ int OpenReadWriteChecked(const std::string& path) {
 int OpenReadOnlyChecked(const std::string& path) {
     std::string real = ResolveCaseInsensitive(path);
     int error = 0;
-    const int fd = OpenRegular(real, O_RDONLY, error);
+    const int fd = OpenRegular(AT_FDCWD, real, O_RDONLY, error);
     if (fd < 0)
         RuntimeIoError(IoErrorNumber(IoOp::Open, error), IoOp::Open, real, OpenFailureText(error));
     return fd;
@@ -285,14 +305,38 @@ void CloseFile(int fd, const std::string& path) {
     if (close(fd) != 0 && errno != EINTR) FailOs(IoOp::Close, path, errno);
 }
 
-bool IsFileAtPath(int fd, const std::string& path) {
-    struct stat opened {};
-    struct stat named {};
+FileIdentity IdentityOf(int fd, const std::string& path) {
+    struct stat st {};
     CountCall(CallKind::Descriptor);
-    if (fstat(fd, &opened) != 0) FailOs(IoOp::Size, path, errno);
+    if (fstat(fd, &st) != 0) FailOs(IoOp::Size, path, errno);
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+bool IsFileIn(const FileIdentity& identity, int folder, const std::string& name,
+              std::uint64_t* size) {
+    struct stat named {};
     CountCall(CallKind::PathLookup);
-    if (stat(path.c_str(), &named) != 0) return false;
-    return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+    if (fstatat(folder, name.c_str(), &named, 0) != 0) return false;
+    if (static_cast<std::uint64_t>(named.st_dev) != identity.device ||
+        static_cast<std::uint64_t>(named.st_ino) != identity.inode)
+        return false;
+    if (size) *size = static_cast<std::uint64_t>(named.st_size);
+    return true;
+}
+
+std::size_t ReadUpToAt(int fd, void* buffer, std::size_t count, std::uint64_t offset,
+                       const std::string& path) {
+    auto* p = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        CountCall(CallKind::Descriptor);
+        ssize_t n = pread(fd, p + done, count - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) FailOs(IoOp::Read, path, errno);
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
 }
 
 std::uint64_t FileSizeLimit() {

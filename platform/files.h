@@ -41,6 +41,15 @@ std::string ResolveCaseInsensitive(const std::string& path);
 // (ResolveCaseInsensitive).
 int OpenReadWrite(const std::string& path);
 int OpenReadOnly(const std::string& path);
+// A folder held open (O_PATH) so that a name in it is looked up in one step
+// rather than component by component from the root: on a share each step is
+// a round trip to the server. -1 when it cannot be opened; "" is the
+// current folder.
+int OpenFolder(const std::string& path);
+void CloseFolder(int folder);
+// The opens above, of a name in a folder held open.
+int OpenReadWriteIn(int folder, const std::string& name);
+int OpenReadOnlyIn(int folder, const std::string& name);
 // Why the last of those two opens failed, as the system says it ("Permission
 // denied", "not a regular file"); empty after one that opened.
 const std::string& LastOpenFailure();
@@ -71,10 +80,23 @@ void WriteAllAt(int fd, const void* data, std::size_t count, std::uint64_t offse
 void AppendWholeOrCutBack(int fd, const void* data, std::size_t count, std::uint64_t offset,
                           const void* tail, std::uint64_t sizeBefore, const std::string& path);
 std::uint64_t FileSize(int fd, const std::string& path);
-// Whether fd is still the file that path names now (the same device and
-// inode). A program that packs a file by renaming a new one over it leaves
-// every open descriptor on the old file, unlinked, where a write is lost.
-bool IsFileAtPath(int fd, const std::string& path);
+// Which file a descriptor is open on (its device and inode), and, where a
+// look-up of a path gives it too, that file's size: one call for both,
+// which on a share is one round trip to the server.
+struct FileIdentity {
+    std::uint64_t device = 0, inode = 0;
+};
+FileIdentity IdentityOf(int fd, const std::string& path);
+// Whether the file name names in folder now is the one of identity; its
+// size goes to *size when it is. A program that packs a file by renaming a
+// new one over it leaves every open descriptor on the old file, where a
+// write is lost.
+bool IsFileIn(const FileIdentity& identity, int folder, const std::string& name,
+              std::uint64_t* size = nullptr);
+// Reads up to count bytes at offset; gives how many there were (fewer at
+// the end of the file).
+std::size_t ReadUpToAt(int fd, void* buffer, std::size_t count, std::uint64_t offset,
+                       const std::string& path);
 // How far into a file this process may write (RLIMIT_FSIZE); no limit is
 // UINT64_MAX. A write that would cross it comes up short.
 std::uint64_t FileSizeLimit();

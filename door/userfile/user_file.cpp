@@ -38,16 +38,52 @@ bool TakeTooManyUsersNews() {
 
 bool TooManyUsersSeen() { return tooManySeen; }
 
+namespace {
+
+// The folder of Users.Bbs, held open for the run: the file's name is looked
+// up in it in one step, where a path is looked up component by component,
+// each a round trip on a share (and the check under a write-back's lock
+// keeps other nodes waiting while it is made).
+struct Folder {
+    std::string path;  // the user file's path the folder was opened for
+    int fd = -1;
+    std::string name;  // the file's name in it
+};
+
+Folder folder;
+
+void KeepFolderOf(const std::string& path) {
+    if (folder.fd >= 0 && folder.path == path) return;
+    Platform::CloseFolder(folder.fd);
+    const std::size_t slash = path.find_last_of('/');
+    folder.path = path;
+    folder.fd = Platform::OpenFolder(slash == std::string::npos ? "" : path.substr(0, slash + 1));
+    folder.name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int OpenInFolder(const std::string& path) {
+    KeepFolderOf(path);
+    if (folder.fd < 0) return -1;
+    return Door.ViewOnly ? Platform::OpenReadOnlyIn(folder.fd, folder.name)
+                         : Platform::OpenReadWriteIn(folder.fd, folder.name);
+}
+
+}  // namespace
+
 int OpenUserFile(std::string& path) {
-    const auto open = Door.ViewOnly ? Platform::OpenReadOnly : Platform::OpenReadWrite;
     path = UserFilePath();
-    int fd = open(path);
+    int fd = OpenInFolder(path);
     if (fd >= 0) return fd;
+    // The kept name, or the folder, no longer opens: both are looked for anew.
     ForgetUserFilePath();
-    const std::string again = UserFilePath();
-    if (again == path) return -1;
-    path = again;
-    return open(path);
+    Platform::CloseFolder(folder.fd);
+    folder = Folder{};
+    path = UserFilePath();
+    return OpenInFolder(path);
+}
+
+bool UserFileStillIs(const Platform::FileIdentity& identity, std::uint64_t* size) {
+    return folder.fd >= 0 && Platform::IsFileIn(identity, folder.fd, folder.name, size);
 }
 
 int OpenUserFileChecked(std::string& path) {

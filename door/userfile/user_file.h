@@ -12,6 +12,7 @@
 
 #include "door/record/user_record.h"
 #include "door/state/host_paths.h"
+#include "platform/files.h"
 
 // Users.Bbs of more records than this is not opened: record numbers are
 // 16-bit. One that grows past it while the door runs is seen as its first
@@ -35,6 +36,9 @@ bool TakeTooManyUsersNews();
 int OpenUserFile(std::string& path);
 // The same; a failure is an I/O error.
 int OpenUserFileChecked(std::string& path);
+// Whether the file of identity is Users.Bbs now, as last opened; its size
+// goes to *size when it is.
+bool UserFileStillIs(const Platform::FileIdentity& identity, std::uint64_t* size = nullptr);
 
 // Reads record n; n past the end wraps to 0, below 0 to the last record (and
 // the caller's n is changed). The record read is kept as the base of its

@@ -31,6 +31,7 @@ bool SameUser(const UserRecord& a, const UserRecord& b) { return a.Name.View() =
 struct Step {
     std::string path;
     int fd = -1;
+    Platform::FileIdentity identity;  // of the file fd is open on
     std::uint64_t offset = 0, length = 0;
     bool locked = false;
 };
@@ -56,12 +57,14 @@ Taken TakeRange(Step& step, std::uint64_t offset, std::uint64_t length) {
     return Taken::Held;
 }
 
-// Before a step writes, under its lock: is the descriptor still the file at
-// the path? A step that writes nothing needs no answer, and on a share each
-// look-up is a round trip. When another file was renamed into place, the
-// lock is let go and the step starts again on the new file.
-bool StillTheFile(Step& step) {
-    if (Platform::IsFileAtPath(step.fd, step.path)) return true;
+// Before a step writes or refuses, under its lock: is the descriptor still
+// the file at the path? A step that writes nothing needs no answer, and on a
+// share each look-up is a round trip, made while the lock keeps other nodes
+// waiting. When another file was renamed into place, the lock is let go and
+// the step starts again on the new file. The file's size comes with the
+// answer.
+bool StillTheFile(Step& step, std::uint64_t* size = nullptr) {
+    if (UserFileStillIs(step.identity, size)) return true;
     LetGo(step);
     Platform::ReleaseEndSignals();
     return false;
@@ -105,8 +108,8 @@ bool Append(const UserRecord& record, std::int32_t& n, Step& step, WriteBackResu
             case Taken::Busy: result.outcome = WriteBackOutcome::Locked; return true;
             case Taken::Held: break;
         }
-        if (!StillTheFile(step)) return false;
-        const std::uint64_t size = Platform::FileSize(step.fd, step.path);
+        std::uint64_t size = 0;
+        if (!StillTheFile(step, &size)) return false;
         const std::uint64_t at = size / kUserRecordSize * kUserRecordSize;
         if (step.locked && at < start) {
             LetGo(step);
@@ -151,13 +154,15 @@ bool WriteInPlace(const UserRecord& record, std::int32_t n, Step& step, WriteBac
         case Taken::Busy: result.outcome = WriteBackOutcome::Locked; return true;
         case Taken::Held: break;
     }
-    if (at + kUserRecordSize > Platform::FileSize(step.fd, step.path)) {
+    // A record the file no longer holds whole reads short: its user is gone.
+    const std::size_t got =
+        Platform::ReadUpToAt(step.fd, &result.before, sizeof result.before, at, step.path);
+    if (got < sizeof result.before) {
         if (!StillTheFile(step)) return false;
         result.outcome = WriteBackOutcome::Gone;
         EndStep(step, result);
         return true;
     }
-    Platform::ReadExactAt(step.fd, &result.before, sizeof result.before, at, step.path);
     const KeptUser& kept = Kept();
     if (!SameUser(result.before, kept.asRead)) {
         if (!StillTheFile(step)) return false;
@@ -229,6 +234,9 @@ WriteBackResult WriteUser(const UserRecord& record, std::int32_t& n) {
             result.outcome = WriteBackOutcome::NotFound;
             return result;
         }
+        // Taken before the lock, so that no round trip of it keeps a node
+        // waiting.
+        step.identity = Platform::IdentityOf(step.fd, step.path);
         const bool done =
             kept.inFile ? WriteInPlace(record, n, step, result) : Append(record, n, step, result);
         if (!done || result.outcome == WriteBackOutcome::Locked)

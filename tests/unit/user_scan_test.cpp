@@ -170,6 +170,7 @@ TEST_F(UserScan, ARecordTheBbsAppendsIsReachedBeforeTheWrap) {
 }
 
 TEST_F(UserScan, NoDescriptorOutlivesTheScan) {
+    NameAt(0);  // the folder of Users.Bbs is held open for the run
     int before = OpenDescriptors();
     BeginUserScan();
     NameAt(0);
