@@ -73,6 +73,13 @@ TEST(ReadmeDrive, TheTelnetDrivePastedAsOneBlock) {
         E2e::RunShell(E2e::ShellQuote(kBuildDir + "/kivra-demo") + " " + E2e::ShellQuote(tree.Path("demo")));
     ASSERT_EQ(demo.status, 0) << demo.output;
 
+    // The listener the block starts in the background is ended however the
+    // test ends: a shell killed before "kill %1" would leave it listening.
+    // ("[n]": the pattern does not match the shell that runs pkill.)
+    struct ListenerGuard {
+        std::string port;
+        ~ListenerGuard() { E2e::RunShell("pkill -f " + E2e::ShellQuote("tcp-liste[n]:" + port + ",")); }
+    } listener{port};
     E2e::Session s;
     ASSERT_TRUE(E2e::StartProgram(s, {.program = "/bin/bash",
                                       .args = {"--norc", "--noprofile", "-i"},
