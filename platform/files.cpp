@@ -252,17 +252,8 @@ void SeekTo(int fd, std::uint64_t offset, const std::string& path) {
 
 void ReadExactAt(int fd, void* buffer, std::size_t count, std::uint64_t offset,
                  const std::string& path) {
-    auto* p = static_cast<char*>(buffer);
-    std::size_t done = 0;
-    while (done < count) {
-        CountCall(CallKind::Descriptor);
-        ssize_t n = pread(fd, p + done, count - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) FailOs(IoOp::Read, path, errno);
-        if (n == 0)
-            RuntimeIoError(kIoReadPastEnd, IoOp::Read, path, "read past the end of the file");
-        done += static_cast<std::size_t>(n);
-    }
+    if (ReadUpToAt(fd, buffer, count, offset, path) < count)
+        RuntimeIoError(kIoReadPastEnd, IoOp::Read, path, "read past the end of the file");
 }
 
 void WriteAllAt(int fd, const void* data, std::size_t count, std::uint64_t offset,
