@@ -8,7 +8,6 @@
 
 #include <string>
 
-#include "door/state/door_state.h"
 #include "door/search/matching.h"
 #include "door/search/report.h"
 #include "tests/support/fixtures.h"
@@ -71,11 +70,11 @@ BENCHMARK(BM_ReportLineText_FiveColumns);
 void BM_WriteReportLine_FiveColumns(benchmark::State& state) {
     CriteriaList columns = List({{'S', "", 0}, {'A', "", 0}, {'L', "", 0}, {'*', "", 0},
                                  {'3', "", 0}});
-    Door.CurrentUser = SomeUser();
+    const UserRecord user = SomeUser();
     ReportFile file;
     file.path = "/dev/null";
     file.fd = open(file.path.c_str(), O_WRONLY | O_CLOEXEC);
-    for (auto _ : state) WriteReportLine(file, columns);
+    for (auto _ : state) WriteReportLine(file, columns, user);
     close(file.fd);
 }
 BENCHMARK(BM_WriteReportLine_FiveColumns);

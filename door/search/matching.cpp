@@ -6,7 +6,6 @@
 
 #include "door/console/convert.h"
 #include "door/search/items.h"
-#include "door/state/door_state.h"
 
 namespace {
 
@@ -117,4 +116,3 @@ bool MatchesCriteria(const CriteriaList& list, const UserRecord& user) {
     return result;
 }
 
-bool MatchesCriteria(const CriteriaList& list) { return MatchesCriteria(list, Door.CurrentUser); }

@@ -11,9 +11,7 @@
 // The items of the last "$", kept for "%" while the door runs.
 extern CriteriaList SearchCriteria;
 
-// True when the user satisfies every item (true for an empty list). The
-// first form tests CurrentUser.
-bool MatchesCriteria(const CriteriaList& list);
+// True when the user satisfies every item (true for an empty list).
 bool MatchesCriteria(const CriteriaList& list, const UserRecord& user);
 
 // The field compared with number by "<", "=" or ">", both widened to 32

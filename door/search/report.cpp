@@ -16,7 +16,6 @@
 #include "door/search/items.h"
 #include "door/search/matching.h"
 #include "door/search/scan.h"
-#include "door/state/door_state.h"
 
 namespace {
 
@@ -299,9 +298,9 @@ void WriteReportHeader(ReportFile& file, const CriteriaList& criteria,
     PutReportText(file, ReportHeaderText(criteria, columns));
 }
 
-void WriteReportLine(ReportFile& file, const CriteriaList& columns) {
+void WriteReportLine(ReportFile& file, const CriteriaList& columns, const UserRecord& user) {
     LineBuffer line;
-    PutUserLine(line, columns, Door.CurrentUser);
+    PutUserLine(line, columns, user);
     PutReportText(file, line.Text());
 }
 
@@ -318,9 +317,9 @@ void WriteReport() {
     // Counted in 32 bits: a file of 65,536 matching users says so, not 0.
     std::uint32_t written = 0;
     if (criteria.Count > 0)
-        ScanOnePass([&] {
-            if (MatchesCriteria(criteria)) {
-                WriteReportLine(file, columns);
+        ScanOnePass([&](const UserRecord& user, std::int32_t) {
+            if (MatchesCriteria(criteria, user)) {
+                WriteReportLine(file, columns, user);
                 ++written;
             }
             return false;

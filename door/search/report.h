@@ -17,8 +17,8 @@ void WriteReport();
 // Lines 1 to 4: "Search items:", the echo of each search item, an empty
 // line and the heading line of the columns.
 void WriteReportHeader(ReportFile& file, const CriteriaList& criteria, const CriteriaList& columns);
-// The line of CurrentUser.
-void WriteReportLine(ReportFile& file, const CriteriaList& columns);
+// The line of one user.
+void WriteReportLine(ReportFile& file, const CriteriaList& columns, const UserRecord& user);
 
 // True when the report is to show a password: it is then kept owner-only.
 bool ReportHoldsPasswords(const CriteriaList& criteria, const CriteriaList& columns);

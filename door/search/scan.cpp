@@ -40,23 +40,26 @@ void ShowWhatTheRoundEndedOn(const UserRecord& shown, std::int32_t start) {
 }  // namespace
 
 // The pass reads ahead in blocks (door/userfile/user_scan.h); its
-// descriptor lives for this pass only.
-bool ScanOnePass(const std::function<bool()>& visit) {
+// descriptor lives for this pass only. A record is tested where its block
+// holds it: only the one the pass ends on becomes CurrentUser.
+bool ScanOnePass(const std::function<bool(const UserRecord&, std::int32_t)>& visit) {
     const std::int32_t start = Door.CurrentRecordNumber;
     const UserRecord shown = Door.CurrentUser;
     BeginUserScan();
     const std::int32_t records = UserFileRecords();
     bool ended = false;
+    std::int32_t n = start;
     for (std::int32_t step = 0; step < records && !ended; ++step) {
-        // ReadUser wraps a number past the end to record 0.
-        std::int32_t n = Door.CurrentRecordNumber + 1;
-        ReadOrFail(n);
-        Door.CurrentRecordNumber = n;
-        ended = IsPermitted(Door.CurrentUser) && visit();
+        // A number past the end wraps to record 0.
+        ++n;
+        const UserRecord* user = PassUser(n);
+        if (!user) FatalError(kUsersBbsNotFound);
+        ended = IsPermitted(*user) && visit(*user, n);
     }
-    // A file that changed its size meanwhile may end the round elsewhere.
-    if (!ended && Door.CurrentRecordNumber != start) {
-        std::int32_t n = start;
+    // The round ends on the starting record, as the file holds it now; a
+    // file that changed its size meanwhile may have ended it elsewhere.
+    if (!ended) n = start;
+    if (records > 0) {
         ReadOrFail(n);
         Door.CurrentRecordNumber = n;
     }

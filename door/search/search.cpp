@@ -19,8 +19,8 @@ void ScanAndShow(bool scan) {
     const std::int32_t start = Door.CurrentRecordNumber;
     bool found = false;
     if (scan)
-        found = ScanOnePass([start] {
-            return Door.CurrentRecordNumber != start && MatchesCriteria(SearchCriteria);
+        found = ScanOnePass([start](const UserRecord& user, std::int32_t n) {
+            return n != start && MatchesCriteria(SearchCriteria, user);
         });
     if (found)
         ShowUserValues();

@@ -93,10 +93,12 @@ int OpenUserFileChecked(std::string& path) {
                          : Platform::OpenReadWriteChecked(path);
 }
 
-bool ReadUser(UserRecord& record, std::int32_t& n) {
+namespace {
+
+// ReadUser's read, not kept.
+bool ReadRecord(UserRecord& record, std::int32_t& n) {
     if (UserScanActive()) {
         UserScanRead(record, n);
-        KeepAsRead(record, n);
         return true;
     }
     std::string path;
@@ -110,8 +112,22 @@ bool ReadUser(UserRecord& record, std::int32_t& n) {
     Platform::ReadExactAt(fd, &record, sizeof record,
                           static_cast<std::uint64_t>(n) * kUserRecordSize, path);
     Platform::CloseFile(fd, path);
+    return true;
+}
+
+}  // namespace
+
+bool ReadUser(UserRecord& record, std::int32_t& n) {
+    if (!ReadRecord(record, n)) return false;
     KeepAsRead(record, n);
     return true;
+}
+
+const UserRecord* PassUser(std::int32_t& n) {
+    if (UserScanActive())
+        if (const UserRecord* held = UserScanRecord(n)) return held;
+    static UserRecord record;
+    return ReadRecord(record, n) ? &record : nullptr;
 }
 
 std::int32_t UserFileRecords() {

@@ -23,6 +23,10 @@ constexpr std::int32_t kFirstBlockRecords = 415;
 constexpr std::int32_t kMostBlockRecords = 4 * kFirstBlockRecords;
 constexpr std::size_t kMostBlockBytes = kMostBlockRecords * kUserRecordSize;
 
+// A record is served where its block holds it: its fields are all bytes,
+// so it may stand at any address.
+static_assert(alignof(UserRecord) == 1);
+
 struct Scan {
     bool active = false;
     int fd = -1;
@@ -90,7 +94,7 @@ void EndUserScan() {
 
 bool UserScanActive() { return scan.active; }
 
-void UserScanRead(UserRecord& record, std::int32_t& n) {
+const UserRecord* UserScanRecord(std::int32_t& n) {
     if (!InBlock(n)) {
         scan.records = RecordsNow();
         if (n >= scan.records) n = 0;
@@ -102,15 +106,20 @@ void UserScanRead(UserRecord& record, std::int32_t& n) {
         if (scan.count > 0) scan.size = std::min(2 * scan.size, kMostBlockRecords);
         ReadBlockAt(back ? std::max(0, n - scan.size + 1) : n);
         if (!InBlock(n)) ReadBlockAt(n);  // the file shrank meanwhile
-        if (scan.count == 0) {
-            // Nothing whole at n (an empty or shortened file): the read that
-            // fails past the end, with the error it has without a scan.
-            Platform::SeekTo(scan.fd, UserRecordOffset(n), scan.path);
-            Platform::ReadExact(scan.fd, &record, sizeof record, scan.path);
-            return;
-        }
+        if (scan.count == 0) return nullptr;
     }
-    std::memcpy(&record, scan.block + UserRecordOffset(n - scan.first), sizeof record);
+    return reinterpret_cast<const UserRecord*>(scan.block + UserRecordOffset(n - scan.first));
+}
+
+void UserScanRead(UserRecord& record, std::int32_t& n) {
+    if (const UserRecord* held = UserScanRecord(n)) {
+        std::memcpy(&record, held, sizeof record);
+        return;
+    }
+    // Nothing whole at n (an empty or shortened file): the read that fails
+    // past the end, with the error it has without a scan.
+    Platform::SeekTo(scan.fd, UserRecordOffset(n), scan.path);
+    Platform::ReadExact(scan.fd, &record, sizeof record, scan.path);
 }
 
 std::int32_t UserScanRecords() { return scan.records; }

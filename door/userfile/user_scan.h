@@ -28,5 +28,8 @@ void EndUserScan();
 bool UserScanActive();
 // ReadUser's contract: n past the end wraps to 0, below 0 to the last record.
 void UserScanRead(UserRecord& record, std::int32_t& n);
+// The same record where the block holds it; nullptr when nothing whole is
+// at n (the read that fails is UserScanRead's).
+const UserRecord* UserScanRecord(std::int32_t& n);
 std::int32_t UserScanRecords();  // as taken when the current block was read
 void UserScanForget();           // a record was written: read again from the file

@@ -174,7 +174,7 @@ TEST_F(ReportPass, APassOverAFileThatGrewEndsBackOnItsStartingUser) {
     // From ANN the round would end on CAL; with NEW appended it ends on NEW.
     Start(0);
     bool appended = false;
-    const bool found = ScanOnePass([&] {
+    const bool found = ScanOnePass([&](const UserRecord&, std::int32_t) {
         if (!appended) {
             std::vector<UserRecord> users = Users();
             users.push_back(MakeUser({.name = "NEW", .security = 10}));
