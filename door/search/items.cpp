@@ -2,8 +2,6 @@
 // tables of their own (report.cpp), keyed by the same codes.
 #include "door/search/items.h"
 
-#include <array>
-
 namespace {
 
 using Rec = const UserRecord&;
@@ -15,7 +13,7 @@ constexpr std::uint8_t (*kNoSwitch)(Rec) = nullptr;
 std::uint8_t Attribute(Rec u) { return u.Attribute; }
 std::uint8_t Attribute2(Rec u) { return u.Attribute2; }
 
-const ItemField kItems[] = {
+constexpr ItemField kItems[] = {
     // The date of the last call: shown on the form, never edited there.
     {'*', ItemKind::Date, ItemTest::DateTest, kNoNumber, [](Rec u) { return u.LastDate.View(); },
      kNoSwitch, 0},
@@ -74,15 +72,12 @@ const ItemField kItems[] = {
     {'F', ItemKind::Flag, ItemTest::TestFlagSet, kNoNumber, kNoText, kNoSwitch, 0},
 };
 
+constexpr std::array<const ItemField*, 256> IndexByCode() {
+    std::array<const ItemField*, 256> byCode{};
+    for (const ItemField& item : kItems) byCode[static_cast<unsigned char>(item.code)] = &item;
+    return byCode;
+}
+
 }  // namespace
 
-// Looked up for every item and every record of a pass: an index by code
-// rather than a walk of the table.
-const ItemField* FindItem(char code) {
-    static const auto index = [] {
-        std::array<const ItemField*, 256> byCode{};
-        for (const ItemField& item : kItems) byCode[static_cast<unsigned char>(item.code)] = &item;
-        return byCode;
-    }();
-    return index[static_cast<unsigned char>(code)];
-}
+constinit const std::array<const ItemField*, 256> kItemByCode = IndexByCode();

@@ -4,6 +4,7 @@
 // named in one place only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -33,5 +34,10 @@ struct ItemField {
     std::uint8_t mask;
 };
 
-// The entry of code, or nullptr when code is no item code.
-const ItemField* FindItem(char code);
+// The entries by code; nullptr where a code is no item code.
+extern const std::array<const ItemField*, 256> kItemByCode;
+
+// The entry of code, or nullptr when code is no item code. Looked up for
+// every item and every record of a pass, so it is an index, built with the
+// table when the program is compiled.
+inline const ItemField* FindItem(char code) { return kItemByCode[static_cast<unsigned char>(code)]; }

@@ -109,10 +109,11 @@ std::int32_t DateToPacked(std::string_view text) {
     return static_cast<std::int32_t>(high << 16);
 }
 
+// A test has no effect beyond its answer, so the first item that fails
+// decides.
 bool MatchesCriteria(const CriteriaList& list, const UserRecord& user) {
-    bool result = true;
     for (int i = 0; i < list.Count && i < MaxCriteriaItems; ++i)
-        result = ItemMatches(list.Items[i], user) && result;
-    return result;
+        if (!ItemMatches(list.Items[i], user)) return false;
+    return true;
 }
 
