@@ -74,7 +74,8 @@ void BM_WriteReportLine_FiveColumns(benchmark::State& state) {
     ReportFile file;
     file.path = "/dev/null";
     file.fd = open(file.path.c_str(), O_WRONLY | O_CLOEXEC);
-    for (auto _ : state) WriteReportLine(file, columns, user);
+    const ReportLayout layout = LayOutColumns(columns);
+    for (auto _ : state) WriteReportLine(file, layout, user);
     close(file.fd);
 }
 BENCHMARK(BM_WriteReportLine_FiveColumns);

@@ -8,6 +8,7 @@
 #include "door/record/user_record.h"
 #include "door/search/criteria.h"
 #include "door/search/report_file.h"
+#include "door/search/report_line.h"
 
 // "R": asks for search items and report items, writes Report.txt with one
 // line per matching user and shows how many were written. It runs after the
@@ -18,13 +19,12 @@ void WriteReport();
 // line and the heading line of the columns.
 void WriteReportHeader(ReportFile& file, const CriteriaList& criteria, const CriteriaList& columns);
 // The line of one user.
-void WriteReportLine(ReportFile& file, const CriteriaList& columns, const UserRecord& user);
+void WriteReportLine(ReportFile& file, const ReportLayout& layout, const UserRecord& user);
 
 // True when the report is to show a password: it is then kept owner-only.
 bool ReportHoldsPasswords(const CriteriaList& criteria, const CriteriaList& columns);
 
-// The same texts, built in memory.
+// The header as a text.
 std::string ReportHeaderText(const CriteriaList& criteria, const CriteriaList& columns);
-std::string ReportLineText(const CriteriaList& columns, const UserRecord& user);
 // The last line of the file and the message of row 22.
 std::string ReportCountText(std::uint32_t written);

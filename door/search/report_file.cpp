@@ -1,18 +1,21 @@
 // The buffered report stream over the platform's checked file operations.
 #include "door/search/report_file.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/files.h"
 
 namespace {
 
 // A report of every user of a large file is megabytes: 64 KiB a write
 // keeps the calls few without holding much.
-constexpr std::size_t kFlushAt = 65536;
+constexpr std::size_t kBufferBytes = 65536;
 
 void Flush(ReportFile& file) {
-    if (file.buffer.empty()) return;
-    Platform::WriteAll(file.fd, file.buffer.data(), file.buffer.size(), file.path);
-    file.buffer.clear();
+    if (file.used == 0) return;
+    Platform::WriteAll(file.fd, file.buffer.data(), file.used, file.path);
+    file.used = 0;
 }
 
 }  // namespace
@@ -26,9 +29,21 @@ ReportFile CreateReportFile(const std::string& name, bool holdsPasswords) {
     return file;
 }
 
+char* ReportRoom(ReportFile& file, std::size_t most) {
+    if (file.buffer.size() < kBufferBytes) file.buffer.resize(kBufferBytes);
+    if (file.used + most > file.buffer.size()) Flush(file);
+    return file.buffer.data() + file.used;
+}
+
+void ReportTook(ReportFile& file, std::size_t used) { file.used += used; }
+
 void PutReportText(ReportFile& file, std::string_view text) {
-    file.buffer.append(text);
-    if (file.buffer.size() >= kFlushAt) Flush(file);
+    while (!text.empty()) {
+        const std::size_t piece = std::min(text.size(), kBufferBytes);
+        std::memcpy(ReportRoom(file, piece), text.data(), piece);
+        ReportTook(file, piece);
+        text.remove_prefix(piece);
+    }
 }
 
 void CloseReportFile(ReportFile& file) {
