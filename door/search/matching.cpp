@@ -29,35 +29,27 @@ std::string_view Slice(const std::string& text, std::size_t from, std::size_t co
     return std::string_view(text).substr(from, count);
 }
 
-// Date 1 stands in characters 2 to 9 of Value, date 2 in 10 to 17.
-bool DateTest(const CriteriaItem& item, std::string_view lastDate) {
+bool DateTest(const CriteriaTest::Item& item, std::string_view lastDate) {
     const std::int32_t d = DateToPacked(lastDate);
-    const std::int32_t d1 = DateToPacked(Slice(item.Value, 1, 8));
-    switch (At(item.Value, 0)) {
-        case '<': return d < d1;
-        case '>': return d > d1;
-        case '=': return d == d1;
-        case '*': return d1 < d && d < DateToPacked(Slice(item.Value, 9, 8));
+    switch (item.comparison) {
+        case '<': return d < item.date1;
+        case '>': return d > item.date1;
+        case '=': return d == item.date1;
+        case '*': return item.date1 < d && d < item.date2;
         default: return false;
     }
 }
 
-bool ItemMatches(const CriteriaItem& item, const UserRecord& user) {
-    const ItemField* field = FindItem(item.Code);
-    if (!field) return false;
-    const std::uint8_t mask = static_cast<std::uint8_t>(item.Number & 0xFF);
-    switch (field->test) {
-        case ItemTest::CompareWord:
-            return CompareWord(At(item.Value, 0), field->number(user), item.Number);
+bool ItemMatches(const CriteriaTest::Item& item, const UserRecord& user) {
+    const ItemField& field = *item.field;
+    switch (field.test) {
+        case ItemTest::CompareWord: return CompareWord(item.comparison, field.number(user), item.number);
         case ItemTest::CompareInt:
-            return CompareInt(At(item.Value, 0), static_cast<std::int16_t>(field->number(user)),
-                              item.Number);
-        case ItemTest::TextMatches: return TextMatches(item.Value, field->text(user));
-        case ItemTest::TestFlagSet:
-            return TestFlagSet(At(item.Value, 0), At(item.Value, 1), user.Flags, mask);
-        case ItemTest::TestSwitch:
-            return TestSwitch(At(item.Value, 0), field->switchByte(user), mask);
-        case ItemTest::DateTest: return DateTest(item, field->text(user));
+            return CompareInt(item.comparison, static_cast<std::int16_t>(field.number(user)), item.number);
+        case ItemTest::TextMatches: return TextMatches(item.text, field.text(user));
+        case ItemTest::TestFlagSet: return TestFlagSet(item.comparison, item.mode, user.Flags, item.mask);
+        case ItemTest::TestSwitch: return TestSwitch(item.comparison, field.switchByte(user), item.mask);
+        case ItemTest::DateTest: return DateTest(item, field.text(user));
     }
     return false;
 }
@@ -109,11 +101,40 @@ std::int32_t DateToPacked(std::string_view text) {
     return static_cast<std::int32_t>(high << 16);
 }
 
+// Date 1 stands in characters 2 to 9 of Value, date 2 in 10 to 17. An item
+// of no known code matches no user.
+CriteriaTest PrepareCriteria(const CriteriaList& list) {
+    CriteriaTest test;
+    for (int i = 0; i < list.Count && i < MaxCriteriaItems; ++i) {
+        const CriteriaItem& from = list.Items[i];
+        const ItemField* field = FindItem(from.Code);
+        if (!field) {
+            test.matchesNone = true;
+            continue;
+        }
+        CriteriaTest::Item& item = test.items[test.count++];
+        item.field = field;
+        item.comparison = At(from.Value, 0);
+        item.mode = At(from.Value, 1);
+        item.number = from.Number;
+        item.mask = static_cast<std::uint8_t>(from.Number & 0xFF);
+        item.text = from.Value;
+        item.date1 = DateToPacked(Slice(from.Value, 1, 8));
+        item.date2 = DateToPacked(Slice(from.Value, 9, 8));
+    }
+    return test;
+}
+
 // A test has no effect beyond its answer, so the first item that fails
 // decides.
-bool MatchesCriteria(const CriteriaList& list, const UserRecord& user) {
-    for (int i = 0; i < list.Count && i < MaxCriteriaItems; ++i)
-        if (!ItemMatches(list.Items[i], user)) return false;
+bool MatchesCriteria(const CriteriaTest& test, const UserRecord& user) {
+    if (test.matchesNone) return false;
+    for (int i = 0; i < test.count; ++i)
+        if (!ItemMatches(test.items[i], user)) return false;
     return true;
+}
+
+bool MatchesCriteria(const CriteriaList& list, const UserRecord& user) {
+    return MatchesCriteria(PrepareCriteria(list), user);
 }
 

@@ -7,11 +7,34 @@
 
 #include "door/record/user_record.h"
 #include "door/search/criteria.h"
+#include "door/search/items.h"
 
 // The items of the last "$", kept for "%" while the door runs.
 extern CriteriaList SearchCriteria;
 
+// A list of search items made ready for a pass that tests every record
+// against it: each item's field, test and values are looked up once, not
+// once per record. It holds views of the list's texts: the list outlives it.
+struct CriteriaTest {
+    struct Item {
+        const ItemField* field = nullptr;
+        char comparison = 0;  // numbers, dates; the mode of a switch; a flag's set letter
+        char mode = 0;        // a flag's "I" or "E"
+        std::uint16_t number = 0;
+        std::uint8_t mask = 0;
+        std::string_view text;   // a text item's search text
+        std::int32_t date1 = 0;  // a date item's dates, packed
+        std::int32_t date2 = 0;
+    };
+    bool matchesNone = false;  // an item of no known code
+    int count = 0;
+    Item items[MaxCriteriaItems];
+};
+
+CriteriaTest PrepareCriteria(const CriteriaList& list);
+
 // True when the user satisfies every item (true for an empty list).
+bool MatchesCriteria(const CriteriaTest& test, const UserRecord& user);
 bool MatchesCriteria(const CriteriaList& list, const UserRecord& user);
 
 // The field compared with number by "<", "=" or ">", both widened to 32

@@ -149,10 +149,11 @@ void WriteReport() {
     WriteReportHeader(file, criteria, columns);
     // Counted in 32 bits: a file of 65,536 matching users says so, not 0.
     std::uint32_t written = 0;
+    const CriteriaTest test = PrepareCriteria(criteria);
     const ReportLayout layout = LayOutColumns(columns);
     if (criteria.Count > 0)
         ScanOnePass([&](const UserRecord& user, std::int32_t) {
-            if (MatchesCriteria(criteria, user)) {
+            if (MatchesCriteria(test, user)) {
                 WriteReportLine(file, layout, user);
                 ++written;
             }

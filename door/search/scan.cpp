@@ -49,16 +49,19 @@ bool ScanOnePass(const std::function<bool(const UserRecord&, std::int32_t)>& vis
     const std::int32_t records = UserFileRecords();
     bool ended = false;
     std::int32_t n = start;
-    for (std::int32_t step = 0; step < records && !ended; ++step) {
-        // A number past the end wraps to record 0.
-        ++n;
-        const UserRecord* user = PassUser(n);
-        if (!user) FatalError(kUsersBbsNotFound);
-        ended = IsPermitted(*user) && visit(*user, n);
+    // A number past the end wraps to record 0.
+    for (std::int32_t step = 0, next = start + 1; step < records && !ended;) {
+        const UserRecord* users = nullptr;
+        const std::int32_t held = PassUsers(next, users);
+        if (held == 0) FatalError(kUsersBbsNotFound);
+        for (std::int32_t i = 0; i < held && step < records && !ended; ++i, ++step) {
+            ended = IsPermitted(users[i]) && visit(users[i], next + i);
+            if (ended) n = next + i;
+        }
+        next += held;
     }
     // The round ends on the starting record, as the file holds it now; a
     // file that changed its size meanwhile may have ended it elsewhere.
-    if (!ended) n = start;
     if (records > 0) {
         ReadOrFail(n);
         Door.CurrentRecordNumber = n;

@@ -18,9 +18,10 @@ namespace {
 void ScanAndShow(bool scan) {
     const std::int32_t start = Door.CurrentRecordNumber;
     bool found = false;
+    const CriteriaTest test = PrepareCriteria(SearchCriteria);
     if (scan)
-        found = ScanOnePass([start](const UserRecord& user, std::int32_t n) {
-            return n != start && MatchesCriteria(SearchCriteria, user);
+        found = ScanOnePass([start, &test](const UserRecord& user, std::int32_t n) {
+            return n != start && MatchesCriteria(test, user);
         });
     if (found)
         ShowUserValues();

@@ -123,11 +123,13 @@ bool ReadUser(UserRecord& record, std::int32_t& n) {
     return true;
 }
 
-const UserRecord* PassUser(std::int32_t& n) {
+std::int32_t PassUsers(std::int32_t& n, const UserRecord*& first) {
     if (UserScanActive())
-        if (const UserRecord* held = UserScanRecord(n)) return held;
+        if (const std::int32_t held = UserScanHeld(n, first); held > 0) return held;
     static UserRecord record;
-    return ReadRecord(record, n) ? &record : nullptr;
+    if (!ReadRecord(record, n)) return 0;
+    first = &record;
+    return 1;
 }
 
 std::int32_t UserFileRecords() {

@@ -45,11 +45,13 @@ bool UserFileStillIs(const Platform::FileIdentity& identity, std::uint64_t* size
 // write-back (door/userfile/kept_user.h). False only when the file cannot be
 // opened.
 bool ReadUser(UserRecord& record, std::int32_t& n);
-// Record n as ReadUser reads it, for a pass that tests every record and
-// takes only the one it stops on (with ReadUser): within a scan it is where
-// the scan's block holds it, neither copied nor kept, and good until the
-// next read. nullptr only when the file cannot be opened.
-const UserRecord* PassUser(std::int32_t& n);
+// Record n as ReadUser reads it, and within a scan those after it that the
+// scan's block holds, for a pass that tests every record and takes only the
+// one it stops on (with ReadUser): they are where the block holds them,
+// neither copied nor kept, and good until the next read. Gives how many
+// stand from first on (n is wrapped as ReadUser wraps it); 0 only when the
+// file cannot be opened.
+std::int32_t PassUsers(std::int32_t& n, const UserRecord*& first);
 // LastUserNumber := records - 1 (low 16 bits), as the file is now. An open
 // failure is an I/O error.
 void CountUsers();

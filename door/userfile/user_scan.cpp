@@ -94,7 +94,7 @@ void EndUserScan() {
 
 bool UserScanActive() { return scan.active; }
 
-const UserRecord* UserScanRecord(std::int32_t& n) {
+std::int32_t UserScanHeld(std::int32_t& n, const UserRecord*& first) {
     if (!InBlock(n)) {
         scan.records = RecordsNow();
         if (n >= scan.records) n = 0;
@@ -106,13 +106,14 @@ const UserRecord* UserScanRecord(std::int32_t& n) {
         if (scan.count > 0) scan.size = std::min(2 * scan.size, kMostBlockRecords);
         ReadBlockAt(back ? std::max(0, n - scan.size + 1) : n);
         if (!InBlock(n)) ReadBlockAt(n);  // the file shrank meanwhile
-        if (scan.count == 0) return nullptr;
+        if (scan.count == 0) return 0;
     }
-    return reinterpret_cast<const UserRecord*>(scan.block + UserRecordOffset(n - scan.first));
+    first = reinterpret_cast<const UserRecord*>(scan.block + UserRecordOffset(n - scan.first));
+    return scan.first + scan.count - n;
 }
 
 void UserScanRead(UserRecord& record, std::int32_t& n) {
-    if (const UserRecord* held = UserScanRecord(n)) {
+    if (const UserRecord* held = nullptr; UserScanHeld(n, held) > 0) {
         std::memcpy(&record, held, sizeof record);
         return;
     }

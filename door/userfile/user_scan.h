@@ -28,8 +28,9 @@ void EndUserScan();
 bool UserScanActive();
 // ReadUser's contract: n past the end wraps to 0, below 0 to the last record.
 void UserScanRead(UserRecord& record, std::int32_t& n);
-// The same record where the block holds it; nullptr when nothing whole is
-// at n (the read that fails is UserScanRead's).
-const UserRecord* UserScanRecord(std::int32_t& n);
+// Record n and those after it where the block holds them: gives how many
+// (at least one) with first at record n, or 0 when nothing whole is at n
+// (the read that fails is UserScanRead's).
+std::int32_t UserScanHeld(std::int32_t& n, const UserRecord*& first);
 std::int32_t UserScanRecords();  // as taken when the current block was read
 void UserScanForget();           // a record was written: read again from the file
