@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <string_view>
 
@@ -93,34 +94,32 @@ char* PutPadded(char* at, std::string_view text, std::size_t width) {
     return at + width;
 }
 
-// Width bytes of 0xFF, then Width zeros: the Width bytes from Width - n on
-// keep the first n characters of a text and blank the rest.
-template <std::size_t Width>
+// kNameWidth bytes of 0xFF, then as many zeros: the kNameWidth bytes from
+// kNameWidth - n on keep the first n characters of a text and blank the
+// rest.
 struct KeepMasks {
-    unsigned char bytes[2 * Width];
+    unsigned char bytes[2 * kNameWidth];
     constexpr KeepMasks() : bytes{} {
-        for (std::size_t i = 0; i < Width; ++i) bytes[i] = 0xFF;
+        for (std::size_t i = 0; i < kNameWidth; ++i) bytes[i] = 0xFF;
     }
 };
 
-// The same for a text field of the record, one wider than its capacity,
-// for the name on every line: the field is read whole and its characters
-// past the length are masked to blanks, with no branch and no call, where a
-// copy of the length and a fill of the rest cost more than the line's
-// other columns together.
-template <std::size_t Capacity>
-char* PutPadded(char* at, const ShortString<Capacity>& text) {
-    constexpr std::size_t kWidth = Capacity + 1;
-    static constexpr KeepMasks<kWidth> kKeep;
-    unsigned char chars[kWidth];
-    std::memcpy(chars, text.chars, Capacity);
-    chars[Capacity] = ' ';
-    const unsigned char* keep = kKeep.bytes + kWidth - text.Size();
-    unsigned char padded[kWidth];
-    for (std::size_t i = 0; i < kWidth; ++i)
+// The name padded to its column, on every line: the kNameWidth bytes from
+// the name's first character on (the last of them is the next field's, and
+// always blanked) are masked to blanks past the length, with no branch and
+// no call, where a copy of the length and a fill of the rest cost more than
+// the line's other columns together.
+char* PutName(char* at, const UserRecord& user) {
+    static_assert(offsetof(UserRecord, Name) + 1 + kNameWidth <= sizeof(UserRecord) &&
+                  sizeof user.Name.chars < kNameWidth);
+    static constexpr KeepMasks kKeep;
+    const auto* chars = reinterpret_cast<const unsigned char*>(&user) + offsetof(UserRecord, Name) + 1;
+    const unsigned char* keep = kKeep.bytes + kNameWidth - user.Name.Size();
+    unsigned char padded[kNameWidth];
+    for (std::size_t i = 0; i < kNameWidth; ++i)
         padded[i] = static_cast<unsigned char>((chars[i] & keep[i]) | (' ' & ~keep[i]));
-    std::memcpy(at, padded, kWidth);
-    return at + kWidth;
+    std::memcpy(at, padded, kNameWidth);
+    return at + kNameWidth;
 }
 
 char* Put(char* at, std::string_view text) {
@@ -197,8 +196,7 @@ ReportLayout LayOutColumns(const CriteriaList& columns) {
 }
 
 std::size_t PutReportLine(const ReportLayout& layout, const UserRecord& user, char* out) {
-    static_assert(sizeof user.Name.chars + 1 == kNameWidth);
-    char* at = PutPadded(out, user.Name);
+    char* at = PutName(out, user);
     for (int i = 0; i < layout.count; ++i) at = PutColumn(at, layout.columns[i], user);
     at = Put(at, "\r\n");
     return static_cast<std::size_t>(at - out);

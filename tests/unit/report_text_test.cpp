@@ -3,6 +3,7 @@
 // their headings.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "door/search/report.h"
@@ -154,6 +155,49 @@ TEST(ReportText, LinesOfEdgeValues) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(ReportLineText(c.columns, MakeUser(c.user)), c.line + "\r\n");
+    }
+}
+
+// What a record holds past a text's length, and a length byte above the
+// field's capacity, as a damaged or hand-edited Users.Bbs may carry them.
+TEST(ReportText, TextsAreTakenToTheirLengthAndNeverPastTheirField) {
+    struct Case {
+        const char* what;
+        void (*damage)(UserRecord&);
+        CriteriaList columns;
+        std::string line;
+    } cases[] = {
+        {"bytes past the name's length are blanks",
+         [](UserRecord& u) { std::memset(u.Name.chars + 3, 'X', sizeof u.Name.chars - 3); }, List({}),
+         NameColumn("BOB")},
+        {"a name's length above 35 is the whole field",
+         [](UserRecord& u) {
+             std::memset(u.Name.chars, 'N', sizeof u.Name.chars);
+             u.Name.length = 200;
+             u.Location.length = 'Z';  // the byte after the name
+         },
+         List({}), std::string(35, 'N') + " "},
+        {"an empty name with bytes behind it",
+         [](UserRecord& u) {
+             std::memset(u.Name.chars, 'X', sizeof u.Name.chars);
+             u.Name.length = 0;
+         },
+         List({}), NameColumn("")},
+        {"bytes past a text column's length are blanks",
+         [](UserRecord& u) { std::memset(u.Location.chars + 2, 'X', sizeof u.Location.chars - 2); },
+         List({Column('L'), Column('S')}), NameColumn("BOB") + "AB" + std::string(24, ' ') + "    7 "},
+        {"a text column's length above its capacity is the whole field",
+         [](UserRecord& u) {
+             std::memset(u.Location.chars, 'L', sizeof u.Location.chars);
+             u.Location.length = 255;
+         },
+         List({Column('L'), Column('S')}), NameColumn("BOB") + std::string(25, 'L') + " " + "    7 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UserRecord user = MakeUser({.name = "BOB", .location = "AB", .security = 7});
+        c.damage(user);
+        EXPECT_EQ(ReportLineText(c.columns, user), c.line + "\r\n");
     }
 }
 
