@@ -15,7 +15,9 @@
 // given as wall-clock time and as CPU time (the door's from
 // /proc/PID/schedstat, the yardsticks' of the measuring thread, system
 // time included): on a shared machine the wall clock moves with the load,
-// and the targets are judged on CPU time.
+// and the targets are judged on CPU time. A virtual machine's speed also
+// drifts between rounds, so each target is judged on the median of the
+// multiples taken within each round, next to the multiple of the medians.
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
@@ -208,6 +210,10 @@ std::vector<Row> ScanFigures(const Settings& settings) {
 
     Clock::time_point sent, done;
     Medians reads, writes, replaces, scan, command, reports;
+    // Each round's own multiples, of CPU time: a round's door runs and its
+    // yardsticks are close in time, so a machine whose speed drifts
+    // between rounds moves both.
+    std::vector<double> passOverRead, reportOverWrite;
     unsigned long written = 0;
     std::string reportDigest, reportBytes;
     const std::string path = bbs.UsersPath(), once = bbs.Path("written-once");
@@ -221,6 +227,7 @@ std::vector<Row> ScanFigures(const Settings& settings) {
         if (big.wallMs < 0 || one.wallMs < 0) return {{"scans", "\"%\" did not end", "", false}};
         scan.Add(big);
         command.Add(one);
+        passOverRead.push_back((big.cpuMs - one.cpuMs) / reads.cpu.back());
 
         // The report's own bytes, as the run before this one wrote them.
         if (!reportBytes.empty()) writeYardsticks(reportBytes);
@@ -253,6 +260,7 @@ std::vector<Row> ScanFigures(const Settings& settings) {
         WaitLine(run, PromptTail(), 10000);
         WaitQuiet(run, 50);
         reports.Add({reportMs, DoorCpuMs(run) - cpu});
+        reportOverWrite.push_back(reports.cpu.back() / writes.cpu.back());
     }
     ProcFigures proc;
     ReadProc(run.process.pid, proc);
@@ -265,6 +273,9 @@ std::vector<Row> ScanFigures(const Settings& settings) {
                pass = scan.Median(), fixed = command.Median(), reported = reports.Median();
     const Took alone{pass.wallMs - fixed.wallMs, pass.cpuMs - fixed.cpuMs};
     std::string runs = " (median of " + std::to_string(settings.repeat) + ")";
+    const struct {
+        double pass, report;
+    } paired{Measure::Median(passOverRead), Measure::Median(reportOverWrite)};
     return {
         {"Users.Bbs read once in one process, 65,536 records" + runs, Both(read), "", true},
         {"Report.txt's " + std::to_string(reportBytes.size()) +
@@ -275,14 +286,17 @@ std::vector<Row> ScanFigures(const Settings& settings) {
         {"\"%\" matching nothing, the whole command" + runs, Both(pass) + " = " + Ratios(pass, read, "one read"),
          "", true},
         {"the same \"%\" on a file of one record: the command's own cost" + runs, Both(fixed), "", true},
-        {"\"%\", the pass alone (the difference)", Both(alone) + " = " + Ratios(alone, read, "one read"),
-         "CPU <= 3x one read", alone.cpuMs <= 3 * read.cpuMs},
+        {"\"%\", the pass alone (the difference)",
+         Both(alone) + " = " + Ratios(alone, read, "one read") + "; by round, CPU " +
+             Fixed(paired.pass, 2) + "x",
+         "CPU <= 3x one read, by round", paired.pass <= 3},
         {"\"$\" the same list, first scan (one run)",
          Fixed(firstScanMs, 2) + " ms = " + Ratio(firstScanMs, read.wallMs) + " one read", "", true},
         {"\"R\" matching all, 5 columns, " + std::to_string(written) + " lines" + runs,
          Both(reported) + " = " + Ratios(reported, write, "writing its bytes") + ", " +
-             Ratios(reported, replace, "writing and renaming them") + "; Report.txt digest " + reportDigest,
-         "CPU <= 2x writing its bytes", reported.cpuMs <= 2 * write.cpuMs && written == kRecords},
+             Ratios(reported, replace, "writing and renaming them") + "; by round, CPU " +
+             Fixed(paired.report, 2) + "x writing its bytes; Report.txt digest " + reportDigest,
+         "CPU <= 2x writing its bytes, by round", paired.report <= 2 && written == kRecords},
         {"peak resident memory after the scans (VmHWM)",
          std::to_string(proc.peakRssKiB) + " KiB", "< 4096 KiB", proc.peakRssKiB < 4096},
     };

@@ -33,14 +33,16 @@ CriteriaList List(std::initializer_list<CriteriaItem> items) {
 void BM_MatchesCriteria_NameNotContained(benchmark::State& state) {
     CriteriaList list = List({{'N', "USER X", 0}});
     UserRecord user = SomeUser();
-    for (auto _ : state) benchmark::DoNotOptimize(MatchesCriteria(list, user));
+    const CriteriaTest test = PrepareCriteria(list);
+    for (auto _ : state) benchmark::DoNotOptimize(MatchesCriteria(test, user));
 }
 BENCHMARK(BM_MatchesCriteria_NameNotContained);
 
 void BM_MatchesCriteria_SecurityBelow(benchmark::State& state) {
     CriteriaList list = List({{'S', "<", 9999}});
     UserRecord user = SomeUser();
-    for (auto _ : state) benchmark::DoNotOptimize(MatchesCriteria(list, user));
+    const CriteriaTest test = PrepareCriteria(list);
+    for (auto _ : state) benchmark::DoNotOptimize(MatchesCriteria(test, user));
 }
 BENCHMARK(BM_MatchesCriteria_SecurityBelow);
 
@@ -49,7 +51,8 @@ void BM_MatchesCriteria_FiveKinds(benchmark::State& state) {
     CriteriaList list = List({{'S', ">", 100}, {'L', "HEL", 0}, {'F', "AI", 0x01},
                               {'3', "N", 8}, {'*', "*01-01-9012-31-99", 0}});
     UserRecord user = SomeUser();
-    for (auto _ : state) benchmark::DoNotOptimize(MatchesCriteria(list, user));
+    const CriteriaTest test = PrepareCriteria(list);
+    for (auto _ : state) benchmark::DoNotOptimize(MatchesCriteria(test, user));
 }
 BENCHMARK(BM_MatchesCriteria_FiveKinds);
 

@@ -6,4 +6,7 @@
 
 #include "door/record/user_record.h"
 
-bool IsPermittedFor(const UserRecord& record, std::uint16_t callerSecurity);
+// Tested for every record of a pass: inline.
+inline bool IsPermittedFor(const UserRecord& record, std::uint16_t callerSecurity) {
+    return record.Security.Get() <= callerSecurity;
+}

@@ -2,6 +2,7 @@
 // logical and only, so their order never changes the outcome.
 #include "door/search/matching.h"
 
+#include <array>
 #include <string>
 
 #include "door/console/convert.h"
@@ -70,7 +71,13 @@ bool CompareInt(char comparison, std::int16_t field, std::uint16_t number) {
 bool TextMatches(std::string_view searchText, std::string_view fieldText) {
     if (searchText.empty()) return true;
     if (fieldText.empty()) return false;
-    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    static constexpr auto kUpper = [] {
+        std::array<char, 256> upper{};
+        for (int c = 0; c < 256; ++c)
+            upper[c] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        return upper;
+    }();
+    auto upper = [](char c) { return kUpper[static_cast<unsigned char>(c)]; };
     if (upper(fieldText[0]) != searchText[0] || searchText.size() > fieldText.size()) return false;
     const std::size_t last = fieldText.size() - searchText.size();
     for (std::size_t at = 0; at <= last; ++at) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "door/console/remote.h"
+#include "door/record/permission.h"
 #include "door/form/form.h"
 #include "door/state/door_state.h"
 #include "door/state/fatal.h"
@@ -55,7 +56,7 @@ bool ScanOnePass(const std::function<bool(const UserRecord&, std::int32_t)>& vis
         const std::int32_t held = PassUsers(next, users);
         if (held == 0) FatalError(kUsersBbsNotFound);
         for (std::int32_t i = 0; i < held && step < records && !ended; ++i, ++step) {
-            ended = IsPermitted(users[i]) && visit(users[i], next + i);
+            ended = IsPermittedFor(users[i], Door.CallerSecurity) && visit(users[i], next + i);
             if (ended) n = next + i;
         }
         next += held;
