@@ -11,7 +11,9 @@
 // same rounds; the pass alone is the difference. The report replaces the
 // old Report.txt by renaming the new one over it, which on ext4 starts the
 // new file's write-out: writing the bytes and renaming them over an old
-// report of the same size is given as a second yardstick. Each figure is
+// report of the same size is given as a second yardstick, and with one read
+// of the file as the floor of any report that replaces the last one whole
+// (the door's own work is what the report costs above it). Each figure is
 // given as wall-clock time and as CPU time (the door's from
 // /proc/PID/schedstat, the yardsticks' of the measuring thread, system
 // time included): on a shared machine the wall clock moves with the load,
@@ -213,7 +215,7 @@ std::vector<Row> ScanFigures(const Settings& settings) {
     // Each round's own multiples, of CPU time: a round's door runs and its
     // yardsticks are close in time, so a machine whose speed drifts
     // between rounds moves both.
-    std::vector<double> passOverRead, reportOverWrite;
+    std::vector<double> passOverRead, reportOverWrite, reportOverFloor;
     unsigned long written = 0;
     std::string reportDigest, reportBytes;
     const std::string path = bbs.UsersPath(), once = bbs.Path("written-once");
@@ -261,6 +263,7 @@ std::vector<Row> ScanFigures(const Settings& settings) {
         WaitQuiet(run, 50);
         reports.Add({reportMs, DoorCpuMs(run) - cpu});
         reportOverWrite.push_back(reports.cpu.back() / writes.cpu.back());
+        reportOverFloor.push_back(reports.cpu.back() / (reads.cpu.back() + replaces.cpu.back()));
     }
     ProcFigures proc;
     ReadProc(run.process.pid, proc);
@@ -274,8 +277,9 @@ std::vector<Row> ScanFigures(const Settings& settings) {
     const Took alone{pass.wallMs - fixed.wallMs, pass.cpuMs - fixed.cpuMs};
     std::string runs = " (median of " + std::to_string(settings.repeat) + ")";
     const struct {
-        double pass, report;
-    } paired{Measure::Median(passOverRead), Measure::Median(reportOverWrite)};
+        double pass, report, floor;
+    } paired{Measure::Median(passOverRead), Measure::Median(reportOverWrite),
+             Measure::Median(reportOverFloor)};
     return {
         {"Users.Bbs read once in one process, 65,536 records" + runs, Both(read), "", true},
         {"Report.txt's " + std::to_string(reportBytes.size()) +
@@ -295,7 +299,9 @@ std::vector<Row> ScanFigures(const Settings& settings) {
         {"\"R\" matching all, 5 columns, " + std::to_string(written) + " lines" + runs,
          Both(reported) + " = " + Ratios(reported, write, "writing its bytes") + ", " +
              Ratios(reported, replace, "writing and renaming them") + "; by round, CPU " +
-             Fixed(paired.report, 2) + "x writing its bytes; Report.txt digest " + reportDigest,
+             Fixed(paired.report, 2) + "x writing its bytes, " + Fixed(paired.floor, 2) +
+             "x its floor (one read, and the bytes written and renamed over the old report); "
+             "Report.txt digest " + reportDigest,
          "CPU <= 2x writing its bytes, by round", paired.report <= 2 && written == kRecords},
         {"peak resident memory after the scans (VmHWM)",
          std::to_string(proc.peakRssKiB) + " KiB", "< 4096 KiB", proc.peakRssKiB < 4096},

@@ -40,4 +40,6 @@ extern const std::array<const ItemField*, 256> kItemByCode;
 // The entry of code, or nullptr when code is no item code. Looked up for
 // every item and every record of a pass, so it is an index, built with the
 // table when the program is compiled.
-inline const ItemField* FindItem(char code) { return kItemByCode[static_cast<unsigned char>(code)]; }
+inline const ItemField* FindItem(char code) {
+    return kItemByCode[static_cast<unsigned char>(code)];
+}

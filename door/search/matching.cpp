@@ -44,12 +44,16 @@ bool DateTest(const CriteriaTest::Item& item, std::string_view lastDate) {
 bool ItemMatches(const CriteriaTest::Item& item, const UserRecord& user) {
     const ItemField& field = *item.field;
     switch (field.test) {
-        case ItemTest::CompareWord: return CompareWord(item.comparison, field.number(user), item.number);
+        case ItemTest::CompareWord:
+            return CompareWord(item.comparison, field.number(user), item.number);
         case ItemTest::CompareInt:
-            return CompareInt(item.comparison, static_cast<std::int16_t>(field.number(user)), item.number);
+            return CompareInt(item.comparison, static_cast<std::int16_t>(field.number(user)),
+                              item.number);
         case ItemTest::TextMatches: return TextMatches(item.text, field.text(user));
-        case ItemTest::TestFlagSet: return TestFlagSet(item.comparison, item.mode, user.Flags, item.mask);
-        case ItemTest::TestSwitch: return TestSwitch(item.comparison, field.switchByte(user), item.mask);
+        case ItemTest::TestFlagSet:
+            return TestFlagSet(item.comparison, item.mode, user.Flags, item.mask);
+        case ItemTest::TestSwitch:
+            return TestSwitch(item.comparison, field.switchByte(user), item.mask);
         case ItemTest::DateTest: return DateTest(item, field.text(user));
     }
     return false;
@@ -144,4 +148,3 @@ bool MatchesCriteria(const CriteriaTest& test, const UserRecord& user) {
 bool MatchesCriteria(const CriteriaList& list, const UserRecord& user) {
     return MatchesCriteria(PrepareCriteria(list), user);
 }
-

@@ -97,12 +97,11 @@ char* PutPadded(char* at, std::string_view text, std::size_t width) {
 // kNameWidth bytes of 0xFF, then as many zeros: the kNameWidth bytes from
 // kNameWidth - n on keep the first n characters of a text and blank the
 // rest.
-struct KeepMasks {
-    unsigned char bytes[2 * kNameWidth];
-    constexpr KeepMasks() : bytes{} {
-        for (std::size_t i = 0; i < kNameWidth; ++i) bytes[i] = 0xFF;
-    }
-};
+constexpr auto kKeepMasks = [] {
+    std::array<unsigned char, 2 * kNameWidth> bytes{};
+    for (std::size_t i = 0; i < kNameWidth; ++i) bytes[i] = 0xFF;
+    return bytes;
+}();
 
 // The name padded to its column, on every line: the kNameWidth bytes from
 // the name's first character on (the last of them is the next field's, and
@@ -112,9 +111,9 @@ struct KeepMasks {
 char* PutName(char* at, const UserRecord& user) {
     static_assert(offsetof(UserRecord, Name) + 1 + kNameWidth <= sizeof(UserRecord) &&
                   sizeof user.Name.chars < kNameWidth);
-    static constexpr KeepMasks kKeep;
-    const auto* chars = reinterpret_cast<const unsigned char*>(&user) + offsetof(UserRecord, Name) + 1;
-    const unsigned char* keep = kKeep.bytes + kNameWidth - user.Name.Size();
+    const auto* chars =
+        reinterpret_cast<const unsigned char*>(&user) + offsetof(UserRecord, Name) + 1;
+    const unsigned char* keep = kKeepMasks.data() + kNameWidth - user.Name.Size();
     unsigned char padded[kNameWidth];
     for (std::size_t i = 0; i < kNameWidth; ++i)
         padded[i] = static_cast<unsigned char>((chars[i] & keep[i]) | (' ' & ~keep[i]));
@@ -158,10 +157,12 @@ char* PutColumn(char* at, const ReportLayout::Column& c, const UserRecord& user)
     const ItemField& field = *c.field;
     switch (c.kind) {
         case ColumnKind::Date: at = Put(at, field.text(user)); break;
-        case ColumnKind::Switch: return Put(at, (field.switchByte(user) & field.mask) ? " ON  " : "OFF  ");
+        case ColumnKind::Switch:
+            return Put(at, (field.switchByte(user) & field.mask) ? " ON  " : "OFF  ");
         case ColumnKind::Number: {
             const std::uint16_t v = field.number(user);
-            at = PutNumber(at, field.test == ItemTest::CompareInt ? static_cast<std::int16_t>(v) : v);
+            at = PutNumber(at,
+                           field.test == ItemTest::CompareInt ? static_cast<std::int16_t>(v) : v);
             break;
         }
         case ColumnKind::Text: return PutPadded(at, field.text(user), c.width);

@@ -27,7 +27,7 @@ struct ReportLayout {
         ColumnKind kind = ColumnKind::None;
         const ItemField* field = nullptr;
         std::size_t width = 0;  // a text column's
-        char flagSet = 0;        // a flag column's set letter, A to D
+        char flagSet = 0;       // a flag column's set letter, A to D
     };
     int count = 0;
     Column columns[MaxCriteriaItems];

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "door/console/remote.h"
-#include "door/record/permission.h"
 #include "door/form/form.h"
+#include "door/record/permission.h"
 #include "door/state/door_state.h"
 #include "door/state/fatal.h"
 #include "door/userfile/navigation.h"

@@ -5,6 +5,7 @@
 // so each test runs in its BBS folder.
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -126,26 +127,36 @@ TEST_F(ReportPass, AnOlderReportInAnotherCaseIsReplaced) {
 }
 
 // A report many times larger than the stream's buffer arrives whole and in
-// order.
+// order, byte for byte across every write: 20,000 distinct lines of 50
+// bytes are about fifteen of its 64 KiB pieces, and no piece boundary falls
+// between two lines.
 TEST_F(ReportPass, AManyUserReportIsComplete) {
+    constexpr int kUsers = 20000;
     std::vector<UserRecord> many;
-    for (int i = 0; i < 3000; ++i)
-        many.push_back(MakeUser({.name = "USER " + std::to_string(i), .security = 1}));
+    for (int i = 0; i < kUsers; ++i)
+        many.push_back(MakeUser({.name = "USER " + std::to_string(i),
+                                 .security = static_cast<std::uint16_t>(i % 100),
+                                 .timesCalled = static_cast<std::uint16_t>(i)}));
     BbsFolder big({.users = many});
     Use(big);
     ASSERT_EQ(::chdir(big.Dir().c_str()), 0);
     Start(0);
     Fake::TypeLine("N\rQSAQ");
     DispatchCommand('R');
+    auto right = [](int value) {
+        const std::string digits = std::to_string(value);
+        return std::string(5 - digits.size(), ' ') + digits + " ";
+    };
+    std::string expected = "Search items:\r\nName: \r\n\r\n" + Line("Name").substr(0, 36) + "Sec   Calls \r\n";
+    // From record 1 on, the starting record 0 last.
+    for (int k = 1; k <= kUsers; ++k) {
+        const int i = k % kUsers;
+        expected += Line("USER " + std::to_string(i)).substr(0, 36) + right(i % 100) + right(i) + "\r\n";
+    }
+    expected += std::to_string(kUsers) + " users written to REPORT.TXT.";
     const std::string text = Fixtures::ReadFileBytes(big.Path("Report.txt"));
-    const std::string line1 = Line("USER 1");
-    EXPECT_NE(text.find(line1.substr(0, 36) + "    1     0 \r\n"), std::string::npos);
-    const std::string end = Line("USER 0").substr(0, 36) + "    1     0 \r\n" +
-                            "3000 users written to REPORT.TXT.";
-    EXPECT_EQ(text.substr(text.size() - end.size()), end);
-    EXPECT_LT(text.find(Line("USER 2").substr(0, 36)), text.find(Line("USER 2999").substr(0, 36)));
-    EXPECT_EQ(text.size(), std::string("Search items:\r\nName: \r\n\r\n").size() + 36 + 12 + 2 +
-                               3000 * (36 + 12 + 2) + std::string("3000 users written to REPORT.TXT.").size());
+    EXPECT_EQ(text.size(), expected.size());
+    EXPECT_TRUE(text == expected) << "the report differs from byte " << std::mismatch(text.begin(), text.end(), expected.begin(), expected.end()).first - text.begin();
     ASSERT_EQ(::chdir(bbs.Dir().c_str()), 0);
 }
 
