@@ -15,12 +15,19 @@
 namespace {
 
 UserRecord SomeUser() {
-    return Fixtures::MakeUser({.name = "User 01234", .location = "Helsinki",
-                               .password = "SECRET", .businessPhone = "555-1234",
-                               .homePhone = "555-1234", .lastTime = "12:34",
-                               .lastDate = "05-17-93", .attribute = 0x2A,
-                               .flags = {0x11, 0, 0, 0}, .security = 250,
-                               .timesCalled = 1234, .uploads = 17, .screenLength = 24});
+    return Fixtures::MakeUser({.name = "User 01234",
+                               .location = "Helsinki",
+                               .password = "SECRET",
+                               .businessPhone = "555-1234",
+                               .homePhone = "555-1234",
+                               .lastTime = "12:34",
+                               .lastDate = "05-17-93",
+                               .attribute = 0x2A,
+                               .flags = {0x11, 0, 0, 0},
+                               .security = 250,
+                               .timesCalled = 1234,
+                               .uploads = 17,
+                               .screenLength = 24});
 }
 
 CriteriaList List(std::initializer_list<CriteriaItem> items) {
@@ -48,22 +55,33 @@ BENCHMARK(BM_MatchesCriteria_SecurityBelow);
 
 // One item of every kind: number, text, flag, switch, date between.
 void BM_MatchesCriteria_FiveKinds(benchmark::State& state) {
-    CriteriaList list = List({{'S', ">", 100}, {'L', "HEL", 0}, {'F', "AI", 0x01},
-                              {'3', "N", 8}, {'*', "*01-01-9012-31-99", 0}});
+    CriteriaList list = List({{'S', ">", 100},
+                              {'L', "HEL", 0},
+                              {'F', "AI", 0x01},
+                              {'3', "N", 8},
+                              {'*', "*01-01-9012-31-99", 0}});
     UserRecord user = SomeUser();
     const CriteriaTest test = PrepareCriteria(list);
     for (auto _ : state) benchmark::DoNotOptimize(MatchesCriteria(test, user));
 }
 BENCHMARK(BM_MatchesCriteria_FiveKinds);
 
-// The five columns of the whole-process report figure.
-void BM_ReportLineText_FiveColumns(benchmark::State& state) {
-    CriteriaList columns = List({{'S', "", 0}, {'A', "", 0}, {'L', "", 0}, {'*', "", 0},
-                                 {'3', "", 0}});
-    UserRecord user = SomeUser();
-    for (auto _ : state) benchmark::DoNotOptimize(ReportLineText(columns, user));
+// The line alone, its columns laid out once as the report lays them out;
+// the five columns of the whole-process report figure.
+void PutLines(benchmark::State& state, const CriteriaList& columns) {
+    const UserRecord user = SomeUser();
+    const ReportLayout layout = LayOutColumns(columns);
+    char line[kReportLineRoom];
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(PutReportLine(layout, user, line));
+        benchmark::ClobberMemory();
+    }
 }
-BENCHMARK(BM_ReportLineText_FiveColumns);
+
+void BM_PutReportLine_FiveColumns(benchmark::State& state) {
+    PutLines(state, List({{'S', "", 0}, {'A', "", 0}, {'L', "", 0}, {'*', "", 0}, {'3', "", 0}}));
+}
+BENCHMARK(BM_PutReportLine_FiveColumns);
 
 // The same line through the report's buffered stream, here to /dev/null:
 // what the report adds per user beyond the text. The stream is opened on
@@ -71,8 +89,8 @@ BENCHMARK(BM_ReportLineText_FiveColumns);
 // file it is named after, and a run as root would leave a plain file in
 // the device's place.
 void BM_WriteReportLine_FiveColumns(benchmark::State& state) {
-    CriteriaList columns = List({{'S', "", 0}, {'A', "", 0}, {'L', "", 0}, {'*', "", 0},
-                                 {'3', "", 0}});
+    CriteriaList columns =
+        List({{'S', "", 0}, {'A', "", 0}, {'L', "", 0}, {'*', "", 0}, {'3', "", 0}});
     const UserRecord user = SomeUser();
     ReportFile file;
     file.path = "/dev/null";
@@ -83,11 +101,7 @@ void BM_WriteReportLine_FiveColumns(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteReportLine_FiveColumns);
 
-void BM_ReportLineText_NameOnly(benchmark::State& state) {
-    CriteriaList columns;
-    UserRecord user = SomeUser();
-    for (auto _ : state) benchmark::DoNotOptimize(ReportLineText(columns, user));
-}
-BENCHMARK(BM_ReportLineText_NameOnly);
+void BM_PutReportLine_NameOnly(benchmark::State& state) { PutLines(state, CriteriaList{}); }
+BENCHMARK(BM_PutReportLine_NameOnly);
 
 }  // namespace
