@@ -1,8 +1,9 @@
 // A scan over Users.Bbs within one command: the search, the report and the
 // search for the first record at start-up step through the file record by
 // record, and opening the file once per record made them a hundred times
-// slower than reading it. Between BeginUserScan and EndUserScan, ReadUser
-// and UserFileRecords serve from one descriptor that reads ahead in blocks.
+// slower than reading it. Between BeginUserScan and EndUserScan, ReadUser,
+// PassUsers and UserFileRecords serve from one descriptor that reads ahead
+// in blocks; PassUsers hands a pass the records where the block holds them.
 //
 // What stays true while a scan is open:
 // - the descriptor lives only from Begin to End, inside one command; no
@@ -10,9 +11,9 @@
 // - a block is read from the file when the scan reaches it, so every record
 //   is as fresh as the moment the scan came to its block (the BBS writes
 //   records in place), and the number of records is taken anew with it;
-// - ReadUser gives the same record, the same wrap-around and the same read
-//   errors as without a scan; a WriteUser meanwhile drops the block, so a
-//   record written is never served from an older copy.
+// - ReadUser and PassUsers give the same record, the same wrap-around and
+//   the same read errors as without a scan; a WriteUser meanwhile drops the
+//   block, so a record written is never served from an older copy.
 #pragma once
 
 #include <cstdint>
