@@ -1,26 +1,31 @@
-// The scans over a large Users.Bbs, each timed against the physical limit
-// of its work, measured inside this process in the same run: "%" with a
-// list that matches no user (one full pass) against reading the file once,
-// and "R" with a list that matches every user and five report columns
-// against writing the report's bytes once. A yardstick of its own process
-// (cat) would time mostly the start of a process. The runs alternate with
-// the yardsticks, so a machine that slows down meanwhile slows both, and
-// the medians are compared. The command's own cost besides its pass (the
-// key, the write-back before it, the message, the trip through the
+// The scans over a large Users.Bbs, each timed against the physical limit of
+// its work, measured inside this process in the same run: "%" with a list
+// that matches no user (one full pass) against reading the file once, and
+// "R" with a list that matches every user and five report columns against
+// writing the report's bytes once. A yardstick of its own process (cat)
+// would time mostly the start of a process. The runs alternate with the
+// yardsticks, so a machine that slows down meanwhile slows both, and the
+// medians are compared. The command's own cost besides its pass (the key,
+// the write-back before it, the message, the trip through the
 // pseudo-terminal) is the same "%" on a file of one record, timed in the
-// same rounds; the pass alone is the difference. The report replaces the
-// old Report.txt by renaming the new one over it, which on ext4 starts the
-// new file's write-out: writing the bytes and renaming them over an old
-// report of the same size is given as a second yardstick, and with one read
-// of the file as the floor of any report that replaces the last one whole
-// (the door's own work is what the report costs above it). Each figure is
-// given as wall-clock time and as CPU time (the door's from
-// /proc/PID/schedstat, the yardsticks' of the measuring thread, system
-// time included): on a shared machine the wall clock moves with the load,
-// and the targets are judged on CPU time. A virtual machine's speed also
-// drifts between rounds, so each target is judged on the median of the
-// multiples taken within each round, next to the multiple of the medians.
+// same rounds; the pass alone is the difference. The report replaces the old
+// Report.txt by renaming the new one over it, which on ext4 starts the new
+// file's write-out: writing the bytes and renaming them over an old report
+// of the same size is given as a second yardstick, its rename also alone.
+// One read, the writing and the rename are the floor of any report that
+// replaces the last one whole (the door's own work is what the report costs
+// above it); the floor takes the first yardstick's writing, as the second's,
+// which comes right after the first's file is freed, measures a quarter less
+// for the same bytes. Each figure is given as wall-clock time and as CPU
+// time (the door's from /proc/PID/schedstat, the yardsticks' of the
+// measuring thread, system time included): on a shared machine the wall
+// clock moves with the load, and the targets are judged on CPU time. A
+// virtual machine's CPUs also run at speeds of their own, so the doors and
+// the yardsticks share one CPU (ScanFigures), and each target is judged on
+// the median of the multiples taken within each round, next to the multiple
+// of the medians.
 #include <fcntl.h>
+#include <sched.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -109,11 +114,12 @@ double WriteOnceMs(const std::string& path, const std::string& bytes) {
 // of the same size, as the door puts its report in place. The old one was
 // put in place the same way, as the last report was (a rename over a file
 // starts the new file's write-out on ext4, and what the old one holds on
-// disk is freed by the next), so it stays for the next time.
-double ReplaceOnceMs(const std::string& path, const std::string& bytes) {
+// disk is freed by the next), so it stays for the next time. The rename
+// alone, in wall-clock and CPU time, goes to *renamed.
+double ReplaceOnceMs(const std::string& path, const std::string& bytes, Took* renamed) {
     const std::string old = path + ".old";
     if (access(old.c_str(), F_OK) != 0)
-        for (int i = 0; i < 2; ++i) {   // the second rename is one over a file
+        for (int i = 0; i < 2; ++i) {  // the second rename is one over a file
             WriteOnceKept(path, bytes);
             rename(path.c_str(), old.c_str());
         }
@@ -125,7 +131,10 @@ double ReplaceOnceMs(const std::string& path, const std::string& bytes) {
         at += static_cast<std::size_t>(put);
     }
     if (nfd >= 0) close(nfd);
+    const auto renaming = Clock::now();
+    const double cpu = ThreadCpuMs();
     if (rename(path.c_str(), old.c_str()) != 0) unlink(path.c_str());
+    *renamed = {MsBetween(renaming, Clock::now()), ThreadCpuMs() - cpu};
     return MsBetween(from, Clock::now());
 }
 
@@ -142,9 +151,9 @@ std::string Ratio(double ms, double yardstickMs) { return Fixed(ms / yardstickMs
 // "$" with a name that begins like every user's and is contained in none,
 // so every record is read and tested whole; gives its time, or -1.
 double SetSearchMs(DoorRun& run) {
-    if (!SendLine(run, "$") ||
-        !Answer(run, {{"SearchItem  1: ", "N"}, {"StringValue: ", "USER X\r"},
-                      {"SearchItem  2: ", "Q"}}))
+    if (!SendLine(run, "$") || !Answer(run, {{"SearchItem  1: ", "N"},
+                                             {"StringValue: ", "USER X\r"},
+                                             {"SearchItem  2: ", "Q"}}))
         return -1;
     Clock::time_point sent = Clock::now(), done;
     if (!WaitLine(run, "No matching user found.", kScanTimeoutMs, &done)) return -1;
@@ -176,26 +185,26 @@ struct Medians {
     Took Median() const { return {Measure::Median(wall), Measure::Median(cpu)}; }
 };
 
-std::string Both(const Took& t) { return Fixed(t.wallMs, 2) + " ms (CPU " + Fixed(t.cpuMs, 2) + " ms)"; }
+std::string Both(const Took& t) {
+    return Fixed(t.wallMs, 2) + " ms (CPU " + Fixed(t.cpuMs, 2) + " ms)";
+}
 
 // "a x yardstick (CPU b x)".
 std::string Ratios(const Took& t, const Took& yardstick, const std::string& what) {
-    return Ratio(t.wallMs, yardstick.wallMs) + " " + what + " (CPU " + Ratio(t.cpuMs, yardstick.cpuMs) + ")";
+    return Ratio(t.wallMs, yardstick.wallMs) + " " + what + " (CPU " +
+           Ratio(t.cpuMs, yardstick.cpuMs) + ")";
 }
 
-}  // namespace
-
-std::vector<Row> ScanFigures(const Settings& settings) {
-    auto users = ManyUsers(kRecords, [](std::size_t i) {
-        return static_cast<std::uint16_t>(10 + i % 1000);
-    });
+std::vector<Row> ScansOnOneCpu(const Settings& settings) {
+    auto users = ManyUsers(kRecords,
+                           [](std::size_t i) { return static_cast<std::uint16_t>(10 + i % 1000); });
     Fixtures::BbsFolder bbs({.users = users, .exitInfo = Fixtures::ExitInfoFields{}});
     users.clear();
     DoorRun run;
     if (!StartDoor(run, bbs) || !WaitLine(run, PromptTail(), 10000))
         return {{"scans", "door did not start", "", false}};
     WaitQuiet(run, 200);
-    ReadOnceMs(bbs.UsersPath());   // the file in the page cache for everyone
+    ReadOnceMs(bbs.UsersPath());  // the file in the page cache for everyone
 
     // The same door on a file of one record, for the command's own cost.
     Fixtures::BbsFolder one({.users = ManyUsers(1, [](std::size_t) { return std::uint16_t{10}; }),
@@ -211,7 +220,7 @@ std::vector<Row> ScanFigures(const Settings& settings) {
         return {{"scans", "\"$\" gave no item prompt or did not end", "", false}};
 
     Clock::time_point sent, done;
-    Medians reads, writes, replaces, scan, command, reports;
+    Medians reads, writes, replaces, renames, scan, command, reports;
     // Each round's own multiples, of CPU time: a round's door runs and its
     // yardsticks are close in time, so a machine whose speed drifts
     // between rounds moves both.
@@ -221,7 +230,9 @@ std::vector<Row> ScanFigures(const Settings& settings) {
     const std::string path = bbs.UsersPath(), once = bbs.Path("written-once");
     auto writeYardsticks = [&](const std::string& bytes) {
         writes.Add(InThisThread([&] { return WriteOnceMs(once, bytes); }));
-        replaces.Add(InThisThread([&] { return ReplaceOnceMs(once, bytes); }));
+        Took renamed;
+        replaces.Add(InThisThread([&] { return ReplaceOnceMs(once, bytes, &renamed); }));
+        renames.Add(renamed);
     };
     for (int i = 0; i < settings.repeat; ++i) {
         reads.Add(InThisThread([&] { return ReadOnceMs(path); }));
@@ -234,16 +245,21 @@ std::vector<Row> ScanFigures(const Settings& settings) {
         // The report's own bytes, as the run before this one wrote them.
         if (!reportBytes.empty()) writeYardsticks(reportBytes);
         // Security below 9999 holds for every user; five columns.
-        if (!SendLine(run, "R") ||
-            !Answer(run, {{"SearchItem  1: ", "S"}, {"SearchValue: ", "9999\r"},
-                          {">, = or < ", "<"}, {"SearchItem  2: ", "Q"},
-                          {"ReportItem  1: ", "S"}, {"ReportItem  2: ", "A"},
-                          {"ReportItem  3: ", "L"}, {"ReportItem  4: ", "*"},
-                          {"ReportItem  5: ", "3"}, {"ReportItem  6: ", ""}}))
+        if (!SendLine(run, "R") || !Answer(run, {{"SearchItem  1: ", "S"},
+                                                 {"SearchValue: ", "9999\r"},
+                                                 {">, = or < ", "<"},
+                                                 {"SearchItem  2: ", "Q"},
+                                                 {"ReportItem  1: ", "S"},
+                                                 {"ReportItem  2: ", "A"},
+                                                 {"ReportItem  3: ", "L"},
+                                                 {"ReportItem  4: ", "*"},
+                                                 {"ReportItem  5: ", "3"},
+                                                 {"ReportItem  6: ", ""}}))
             return {{"scans", "\"R\" gave no item prompts", "", false}};
         const double cpu = DoorCpuMs(run);
         sent = Clock::now();
-        if (!SendLine(run, "Q") || !WaitLine(run, " users written to REPORT.TXT.", kScanTimeoutMs, &done))
+        if (!SendLine(run, "Q") ||
+            !WaitLine(run, " users written to REPORT.TXT.", kScanTimeoutMs, &done))
             return {{"scans", "\"R\" did not end", "", false}};
         const double reportMs = MsBetween(sent, done);
         // The count just before the message.
@@ -263,7 +279,8 @@ std::vector<Row> ScanFigures(const Settings& settings) {
         WaitQuiet(run, 50);
         reports.Add({reportMs, DoorCpuMs(run) - cpu});
         reportOverWrite.push_back(reports.cpu.back() / writes.cpu.back());
-        reportOverFloor.push_back(reports.cpu.back() / (reads.cpu.back() + replaces.cpu.back()));
+        reportOverFloor.push_back(reports.cpu.back() /
+                                  (reads.cpu.back() + writes.cpu.back() + renames.cpu.back()));
     }
     ProcFigures proc;
     ReadProc(run.process.pid, proc);
@@ -273,7 +290,8 @@ std::vector<Row> ScanFigures(const Settings& settings) {
     E2e::PtyWaitExit(small.process, 10000);
 
     const Took read = reads.Median(), write = writes.Median(), replace = replaces.Median(),
-               pass = scan.Median(), fixed = command.Median(), reported = reports.Median();
+               renamed = renames.Median(), pass = scan.Median(), fixed = command.Median(),
+               reported = reports.Median();
     const Took alone{pass.wallMs - fixed.wallMs, pass.cpuMs - fixed.cpuMs};
     std::string runs = " (median of " + std::to_string(settings.repeat) + ")";
     const struct {
@@ -287,25 +305,49 @@ std::vector<Row> ScanFigures(const Settings& settings) {
          Both(write), "", true},
         {"the same bytes written and renamed over an old report of their size" + runs,
          Both(replace), "", true},
-        {"\"%\" matching nothing, the whole command" + runs, Both(pass) + " = " + Ratios(pass, read, "one read"),
-         "", true},
-        {"the same \"%\" on a file of one record: the command's own cost" + runs, Both(fixed), "", true},
+        {"the rename alone" + runs, Both(renamed), "", true},
+        {"\"%\" matching nothing, the whole command" + runs,
+         Both(pass) + " = " + Ratios(pass, read, "one read"), "", true},
+        {"the same \"%\" on a file of one record: the command's own cost" + runs, Both(fixed), "",
+         true},
         {"\"%\", the pass alone (the difference)",
          Both(alone) + " = " + Ratios(alone, read, "one read") + "; by round, CPU " +
              Fixed(paired.pass, 2) + "x",
          "CPU <= 3x one read, by round", paired.pass <= 3},
         {"\"$\" the same list, first scan (one run)",
-         Fixed(firstScanMs, 2) + " ms = " + Ratio(firstScanMs, read.wallMs) + " one read", "", true},
+         Fixed(firstScanMs, 2) + " ms = " + Ratio(firstScanMs, read.wallMs) + " one read", "",
+         true},
         {"\"R\" matching all, 5 columns, " + std::to_string(written) + " lines" + runs,
          Both(reported) + " = " + Ratios(reported, write, "writing its bytes") + ", " +
              Ratios(reported, replace, "writing and renaming them") + "; by round, CPU " +
              Fixed(paired.report, 2) + "x writing its bytes, " + Fixed(paired.floor, 2) +
-             "x its floor (one read, and the bytes written and renamed over the old report); "
-             "Report.txt digest " + reportDigest,
+             "x its floor (one read, the writing and the rename); "
+             "Report.txt digest " +
+             reportDigest,
          "CPU <= 2x writing its bytes, by round", paired.report <= 2 && written == kRecords},
-        {"peak resident memory after the scans (VmHWM)",
-         std::to_string(proc.peakRssKiB) + " KiB", "< 4096 KiB", proc.peakRssKiB < 4096},
+        {"peak resident memory after the scans (VmHWM)", std::to_string(proc.peakRssKiB) + " KiB",
+         "< 4096 KiB", proc.peakRssKiB < 4096},
     };
+}
+
+}  // namespace
+
+// The doors and the yardsticks all run on the CPU this one runs on now: a
+// virtual machine's CPUs run at speeds of their own from moment to moment,
+// and a door on one measured against a yardstick on another gave multiples
+// from 2x to 5.5x for the same door; on one CPU three runs agree within a
+// tenth. The doors inherit the setting; it is put back afterwards.
+std::vector<Row> ScanFigures(const Settings& settings) {
+    cpu_set_t before, one;
+    const bool pinned = sched_getaffinity(0, sizeof before, &before) == 0 && sched_getcpu() >= 0;
+    if (pinned) {
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        sched_setaffinity(0, sizeof one, &one);
+    }
+    std::vector<Row> rows = ScansOnOneCpu(settings);
+    if (pinned) sched_setaffinity(0, sizeof before, &before);
+    return rows;
 }
 
 }  // namespace Measure
