@@ -1,11 +1,12 @@
 // Several doors and BBS nodes on one Users.Bbs at once, for a while: each
-// door adds users and edits users that other doors edit too (each door its
-// own field of the users of its group of six doors), the node writers log
-// users off (a call counted under the record's lock) and append users of
-// their own. At the end nothing may be lost, torn or doubled: every user
-// added once, at the end of the file, byte for byte as added; every call a
-// node counted still counted; every door's last edit of each user still
-// there and no other byte of a shared user changed; the file whole records.
+// door adds users, edits users that other doors edit too (each door its own
+// field of the users of its group of six doors) and searches among them; the
+// node writers log users off (a call counted under the record's lock) and
+// append users of their own. At the end nothing may be lost, torn or
+// doubled: every user added once, at the end of the file, byte for byte as
+// added; every call a node counted still counted; every door's last edit of
+// each user still there and no other byte of a shared user changed; the
+// file whole records.
 //
 // Settings (environment):
 //   KIVRA_STRESS_DOORS, KIVRA_STRESS_NODES, KIVRA_STRESS_SECONDS
@@ -189,7 +190,10 @@ struct NodeRun {
 
 // One door's work until the deadline: a new user written by the move after
 // it (while the file has room), then an edit of a shared user of its group
-// written back by the move after it.
+// written back by the move after it. Every third round a search then passes
+// over the file the others are writing meanwhile and lands on a shared user,
+// which the next command writes back unchanged: nothing the nodes and the
+// other doors wrote may change by it.
 void DriveDoor(DoorRun& d, Clock::time_point until) {
     std::mt19937 rng(static_cast<unsigned>(d.index * 7919 + 1));
     const DoorField field = kDoorFields[d.index % kGroupDoors];
@@ -207,7 +211,9 @@ void DriveDoor(DoorRun& d, Clock::time_point until) {
                          Command(d, ">", prompt))) &&
                Command(d, "g", ". User number ?") && Command(d, Padded(std::to_string(shared), 5), prompt) &&
                Command(d, std::string(1, field.key) + Padded(std::to_string(value), 5), prompt) &&
-               Command(d, ">", prompt);
+               Command(d, ">", prompt) &&
+               (i % 3 != 2 || (Command(d, "$", "SearchItem  1: ") && Command(d, "N", "StringValue: ") &&
+                               Command(d, "SHARED\r", "SearchItem  2: ") && Command(d, "Q", prompt)));
         if (!d.ok) break;
         if (add) d.added.push_back(name);
         d.lastValue[shared] = value;
