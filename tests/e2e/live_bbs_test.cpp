@@ -1,6 +1,7 @@
 // The door beside a BBS that keeps running: another node appends users,
 // updates the user on the form, shrinks and packs the file, holds a record's
-// lock, or the disk fills, between the door's commands. Each case is a few
+// lock, or the disk fills, between the door's commands, moves, edits,
+// searches and reports among them. Each case is a few
 // steps, each step something the node does and then what the caller types
 // and sees, and ends with Users.Bbs byte for byte as it must be: nothing the
 // node wrote lost, nothing of the door's written where its user is not, no
@@ -206,6 +207,26 @@ TEST(LiveBbs, NothingAnotherNodeWritesIsLostAndNoRecordIsTorn) {
          {{[](auto& b, auto&) { StrayTail(b, 10); },
            Keys("@") + Keys("nNEWBIE12\\r") + Keys(">") + "expect screen line 9 5 \"ANN \"\n" + kQuit}},
          {kAnn, kCarl, NewUserNamed("NEWBIE12")}},
+
+        {"a search after a node packed the file lands on the user where he stands now, and his edit lands on him",
+         {kAnn, kBob, kCarl, kDave},
+         {{[](auto& b, auto&) { Fixtures::WriteUsersBbs(b.UsersPath(), {kAnn, kCarl, kDave}); },
+           Keys("$NDAVE\\rQ") + "expect screen line 9 5 \"DAVE \"\n" +
+               "expect screen line 56 18 \"User     2 Of     2\"\n" + Keys("lEDITED\\r") + kQuit}},
+         {kAnn, kCarl, With(kDave, [](UserRecord& r) { r.Location.AssignPadded("EDITED"); })}},
+
+        {"a search after a node cut off the user on the form, once told, wraps to the first record and edits him there",
+         {kAnn, kCarl, kDave},
+         {{nullptr, Keys(">") + Keys(">") + "expect screen line 9 5 \"DAVE \"\n"},
+          {[](auto& b, auto&) { BbsNode::Truncate(b.UsersPath(), 1); }, Keys("$") + Says(kGone)},
+          {nullptr, Keys("$NANN\\rQ") + "expect screen line 9 5 \"ANN \"\n" + Keys("lEDITED\\r") + kQuit}},
+         {With(kAnn, [](UserRecord& r) { r.Location.AssignPadded("EDITED"); })}},
+
+        {"a report after a node appended lists his user and leaves Users.Bbs as the node left it",
+         {kAnn, kCarl},
+         {{[](auto& b, auto&) { Append(b, kDave); },
+           Keys("RN\\rQQ") + Says("3 users written to REPORT.TXT.") + Keys("lEDITED\\r") + kQuit}},
+         {With(kAnn, [](UserRecord& r) { r.Location.AssignPadded("EDITED"); }), kCarl, kDave}},
 
         {"a new user that lands past a node's append: the count follows it on a form that keeps it (G)",
          {kAnn, kCarl},
