@@ -1,11 +1,11 @@
 // The door beside a BBS that keeps running: another node appends users,
 // updates the user on the form, shrinks and packs the file, holds a record's
-// lock, or the disk fills, between the door's commands, moves, edits,
-// searches and reports among them. Each case is a few
-// steps, each step something the node does and then what the caller types
-// and sees, and ends with Users.Bbs byte for byte as it must be: nothing the
-// node wrote lost, nothing of the door's written where its user is not, no
-// record torn, nothing past the end but whole records.
+// lock, or the disk fills, between the door's commands (moves, edits,
+// searches and reports among them). Each case is a few steps, each step
+// something the node does and then what the caller types and sees, and ends
+// with Users.Bbs byte for byte as it must be: nothing the node wrote lost,
+// nothing of the door's written where its user is not, no record torn,
+// nothing past the end but whole records.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
