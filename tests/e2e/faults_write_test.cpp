@@ -194,24 +194,11 @@ TEST(WriteFaults, EveryWriteWholeInTheFileThatIsUsersBbsNow) {
         for (const auto& e : c.env) options.env.push_back(e);
         E2e::Session s;
         ASSERT_TRUE(DoorE2e::StartRemote(s, bbs, options));
-        bool ok = E2e::RunScript(s, "expect line $prompt\n");
-        for (const Step& step : c.steps) {
-            if (!ok) break;
-            JoinPacker();
-            if (step.node) step.node(bbs, s);
-            ok = !testing::Test::HasFatalFailure() && E2e::RunScript(s, step.script);
-        }
-        JoinPacker();
+        const bool ok = E2e::RunScript(s, "expect line $prompt\n") && RunSteps(bbs, s, c.steps, JoinPacker);
         LetGo();
         if (!ok) continue;
         if (!s.process.exited) E2e::RunScript(s, "expect exit 0\n");
-        std::string want;
-        for (const UserRecord& r : c.after) want += Fixtures::RecordBytes(r);
-        const std::string got = bbs.UsersBytes();
-        EXPECT_EQ(got.size(), want.size()) << "Users.Bbs holds " << got.size() << " bytes";
-        for (std::size_t k = 0; k * 158 < want.size(); ++k)
-            EXPECT_EQ(E2e::EscapeBytes(got.substr(k * 158, 158)), E2e::EscapeBytes(want.substr(k * 158, 158)))
-                << "record " << k;
+        ExpectUsersBbs(bbs, c.after);
         CheckJournal(JournalText(journal), c);
     }
 }

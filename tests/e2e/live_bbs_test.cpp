@@ -88,23 +88,11 @@ void RunLiveCase(const LiveCase& c) {
     E2e::Session s;
     ASSERT_TRUE(DoorE2e::StartRemote(s, bbs));
     if (!E2e::RunScript(s, "expect line $prompt\n")) return;
-    bool ok = true;
-    for (const Step& step : c.steps) {
-        JoinBusyNode();
-        if (step.node) step.node(bbs, s);
-        if (testing::Test::HasFatalFailure() || !(ok = E2e::RunScript(s, step.script))) break;
-    }
-    JoinBusyNode();
+    const bool ok = RunSteps(bbs, s, c.steps, JoinBusyNode);
     if (heldFd >= 0) LetGo();
     if (!ok) return;
     if (!s.process.exited) E2e::RunScript(s, "expect exit 0\n");
-    std::string want;
-    for (const UserRecord& r : c.after) want += Fixtures::RecordBytes(r);
-    const std::string got = bbs.UsersBytes();
-    EXPECT_EQ(got.size(), want.size()) << "Users.Bbs holds " << got.size() << " bytes";
-    for (std::size_t k = 0; k * 158 < want.size(); ++k)
-        EXPECT_EQ(E2e::EscapeBytes(got.substr(k * 158, 158)), E2e::EscapeBytes(want.substr(k * 158, 158)))
-            << "record " << k;
+    ExpectUsersBbs(bbs, c.after);
 }
 
 TEST(LiveBbs, NothingAnotherNodeWritesIsLostAndNoRecordIsTorn) {
