@@ -85,26 +85,25 @@ double ReadOnceMs(const std::string& path) {
 }
 
 // The bytes written to a new file, the file kept.
-void WriteOnceKept(const std::string& path, const std::string& bytes) {
+// The bytes written to a new file in pieces of kPiece: create, the writes,
+// close (the door's report is a new file renamed into place, not synced
+// either).
+void WriteNewFile(const std::string& path, const std::string& bytes) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return;
-    if (write(fd, bytes.data(), bytes.size()) < 0) {
-    }
-    close(fd);
-}
-
-// The bytes written once to a new file beside the report: create, the
-// writes, close (the door's report is a new file renamed into place, not
-// synced either). The file is removed outside the time.
-double WriteOnceMs(const std::string& path, const std::string& bytes) {
-    auto from = Clock::now();
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    for (std::size_t at = 0; fd >= 0 && at < bytes.size();) {
+    for (std::size_t at = 0; at < bytes.size();) {
         const ssize_t put = write(fd, bytes.data() + at, std::min(kPiece, bytes.size() - at));
         if (put <= 0) break;
         at += static_cast<std::size_t>(put);
     }
-    if (fd >= 0) close(fd);
+    close(fd);
+}
+
+// The bytes written once to a new file beside the report; the file is
+// removed outside the time.
+double WriteOnceMs(const std::string& path, const std::string& bytes) {
+    auto from = Clock::now();
+    WriteNewFile(path, bytes);
     const double ms = MsBetween(from, Clock::now());
     unlink(path.c_str());
     return ms;
@@ -120,17 +119,11 @@ double ReplaceOnceMs(const std::string& path, const std::string& bytes, Took* re
     const std::string old = path + ".old";
     if (access(old.c_str(), F_OK) != 0)
         for (int i = 0; i < 2; ++i) {  // the second rename is one over a file
-            WriteOnceKept(path, bytes);
+            WriteNewFile(path, bytes);
             rename(path.c_str(), old.c_str());
         }
     auto from = Clock::now();
-    const int nfd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    for (std::size_t at = 0; nfd >= 0 && at < bytes.size();) {
-        const ssize_t put = write(nfd, bytes.data() + at, std::min(kPiece, bytes.size() - at));
-        if (put <= 0) break;
-        at += static_cast<std::size_t>(put);
-    }
-    if (nfd >= 0) close(nfd);
+    WriteNewFile(path, bytes);
     const auto renaming = Clock::now();
     const double cpu = ThreadCpuMs();
     if (rename(path.c_str(), old.c_str()) != 0) unlink(path.c_str());
