@@ -71,7 +71,7 @@ BENCHMARK(BM_MatchesCriteria_FiveKinds);
 void PutLines(benchmark::State& state, const CriteriaList& columns) {
     const UserRecord user = SomeUser();
     const ReportLayout layout = LayOutColumns(columns);
-    char line[kReportLineRoom];
+    char line[kMostReportLine];
     for (auto _ : state) {
         benchmark::DoNotOptimize(PutReportLine(layout, user, line));
         benchmark::ClobberMemory();

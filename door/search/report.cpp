@@ -134,7 +134,7 @@ void WriteReportHeader(ReportFile& file, const CriteriaList& criteria,
 }
 
 void WriteReportLine(ReportFile& file, const ReportLayout& layout, const UserRecord& user) {
-    ReportTook(file, PutReportLine(layout, user, ReportRoom(file, kReportLineRoom)));
+    ReportTook(file, PutReportLine(layout, user, ReportRoom(file, kMostReportLine)));
 }
 
 // The pass tests every user the caller may see once, the starting user

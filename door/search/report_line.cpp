@@ -87,7 +87,8 @@ char At(const std::string& text, std::size_t i) { return i < text.size() ? text[
 
 // The text cut or filled with blanks to a text column's width. The blanks
 // are put over the widest text column whatever the width, with no call,
-// and the next column goes over those past the width.
+// and the next column goes over those past the width; the line's room
+// holds them, as no column before is wider either.
 char* PutPadded(char* at, std::string_view text, std::size_t width) {
     std::memset(at, ' ', kWidestText);
     std::memcpy(at, text.data(), std::min(text.size(), width));
@@ -204,6 +205,6 @@ std::size_t PutReportLine(const ReportLayout& layout, const UserRecord& user, ch
 }
 
 std::string ReportLineText(const CriteriaList& columns, const UserRecord& user) {
-    char line[kReportLineRoom];
+    char line[kMostReportLine];
     return std::string(line, PutReportLine(LayOutColumns(columns), user, line));
 }

@@ -39,12 +39,9 @@ ReportLayout LayOutColumns(const CriteriaList& columns);
 // text column; a number written whole takes 7 at most), the line end.
 inline constexpr std::size_t kWidestText = 26;
 inline constexpr std::size_t kMostReportLine = kNameWidth + MaxCriteriaItems * kWidestText + 2;
-// The room a line is put together in: a text column fills the width of the
-// widest before it is cut to its own.
-inline constexpr std::size_t kReportLineRoom = kMostReportLine + kWidestText;
 
 // Writes the line of user, CR LF included, at out, which has room for
-// kReportLineRoom bytes; gives its length.
+// kMostReportLine bytes; gives its length.
 std::size_t PutReportLine(const ReportLayout& layout, const UserRecord& user, char* out);
 
 // The same line as a text.

@@ -151,6 +151,15 @@ TEST(ReportText, LinesOfEdgeValues) {
         {"a short date as stored", {.name = "D", .lastDate = "1-1-90"}, List({Column('*')}),
          NameColumn("D") + "1-1-90 "},
         {"characters as stored", {.name = "J\x94RGEN"}, List({}), NameColumn("J\x94RGEN")},
+        {"the longest line: ten full text columns, the last the narrowest",
+         {.name = std::string(35, 'N'), .location = std::string(25, 'L'), .homePhone = std::string(12, 'H')},
+         List({Column('L'), Column('L'), Column('L'), Column('L'), Column('L'), Column('L'), Column('L'),
+               Column('L'), Column('L'), Column('H')}),
+         std::string(35, 'N') + " " + [] {
+             std::string columns;
+             for (int i = 0; i < 9; ++i) columns += std::string(25, 'L') + " ";
+             return columns;
+         }() + std::string(12, 'H') + " "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
