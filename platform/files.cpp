@@ -193,23 +193,22 @@ bool HasNoWritePermission(int fd) {
     return fstat(fd, &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-int OpenReadWriteChecked(const std::string& path) {
+namespace {
+
+int OpenRegularChecked(const std::string& path, int flags) {
     std::string real = ResolveCaseInsensitive(path);
     int error = 0;
-    const int fd = OpenRegular(AT_FDCWD, real, O_RDWR, error);
+    const int fd = OpenRegular(AT_FDCWD, real, flags, error);
     if (fd < 0)
         RuntimeIoError(IoErrorNumber(IoOp::Open, error), IoOp::Open, real, OpenFailureText(error));
     return fd;
 }
 
-int OpenReadOnlyChecked(const std::string& path) {
-    std::string real = ResolveCaseInsensitive(path);
-    int error = 0;
-    const int fd = OpenRegular(AT_FDCWD, real, O_RDONLY, error);
-    if (fd < 0)
-        RuntimeIoError(IoErrorNumber(IoOp::Open, error), IoOp::Open, real, OpenFailureText(error));
-    return fd;
-}
+}  // namespace
+
+int OpenReadWriteChecked(const std::string& path) { return OpenRegularChecked(path, O_RDWR); }
+
+int OpenReadOnlyChecked(const std::string& path) { return OpenRegularChecked(path, O_RDONLY); }
 
 std::size_t ReadSome(int fd, void* buffer, std::size_t count, const std::string& path) {
     for (;;) {
