@@ -15,8 +15,10 @@ constexpr std::string_view kUsage =
     "runs at the console alone. Kivra.exe is the same program.\n"
     "  PORT  the caller's port number, 1 for the first; needed with a caller\n"
     "Environment: RA (the folder of Config.Ra), KIVRA_PORT, KIVRA_CALLER_CHARSET,\n"
-    "KIVRA_IDLE_TIMEOUT, KIVRA_JOURNAL. The colours and the paths of the macro\n"
-    "and info files are set with setup (kivra-setup). See kivra(1).\n";
+    "KIVRA_IDLE_TIMEOUT, KIVRA_JOURNAL, KIVRA_VIEW_ONLY (set to anything but\n"
+    "empty, 0, no, off or false: Users.Bbs is read, never written). The colours\n"
+    "and the paths of the macro and info files are set with setup (kivra-setup).\n"
+    "See kivra(1).\n";
 
 }  // namespace
 

@@ -8,7 +8,8 @@ inline constexpr const char* kViewOnlyNotice =
     "View only: Users.Bbs is read, never written; no user can be changed.";
 inline constexpr const char* kViewOnlyRefusal = "View only: no user can be changed.";
 
-// KIVRA_VIEW_ONLY is 1, yes or on, in any letter case.
+// KIVRA_VIEW_ONLY is set to anything but empty, 0, no, off or false (in any
+// letter case).
 bool ViewOnlyWanted();
 // Row 22 once, when the form is first shown.
 void ShowViewOnlyNotice();

@@ -45,12 +45,15 @@ void RedrawValue(int column, int row, const std::string& text) {
 
 }  // namespace
 
-void EditTextField(std::string& text, int column, int row, int width, const CharSet& allowed) {
+bool EditTextField(std::string& text, int column, int row, int width, const CharSet& allowed) {
     text = PaddedTo(text, static_cast<std::size_t>(width));
+    const std::string before = text;
     PlaceCursor(column, row);
     InputText(text, false, static_cast<std::uint8_t>(width), allowed);
+    const bool changed = text != before;
     TrimTrailingBlanks(text);
     RedrawValue(column, row, PaddedTo(text, static_cast<std::size_t>(width)));
+    return changed;
 }
 
 void EditWordField(std::uint16_t& value, int column, int row) {

@@ -50,12 +50,14 @@ std::uint8_t* FieldBytes(const FieldKey& f) {
 }
 
 // A text field is its length byte and then its characters; a damaged length
-// above the capacity reads as the capacity.
+// above the capacity reads as the capacity. A field no key changed keeps its
+// bytes: its length (a trailing blank within it, a damaged one) and what
+// lies past it, the BBS's NULs among them.
 void EditText(const FieldKey& f) {
     std::uint8_t* bytes = FieldBytes(f);
     std::size_t length = bytes[0] > f.width ? static_cast<std::size_t>(f.width) : bytes[0];
     std::string text(reinterpret_cast<const char*>(bytes + 1), length);
-    EditTextField(text, f.column, f.row, f.width, kTextChars);
+    if (!EditTextField(text, f.column, f.row, f.width, kTextChars)) return;
     // The edit padded the text to the width before it was typed over, so
     // behind the new length the field holds blanks, never the old text.
     std::memset(bytes + 1, ' ', static_cast<std::size_t>(f.width));

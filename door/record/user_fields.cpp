@@ -6,8 +6,9 @@
 namespace {
 
 const UserField kFields[] = {
-    // Texts: the length byte and the whole room, so a text typed over a
-    // longer one is a change even where the bytes past its end stay.
+    // Texts: the length byte and the room for the characters. Only the
+    // length and the characters within it are the value (below); a change
+    // is written over the whole room.
     {"Name", 0, 36, 0, FieldKind::Text},
     {"Location", 36, 26, 0, FieldKind::Text},
     {"Password", 62, 16, 0, FieldKind::Password},
@@ -55,6 +56,18 @@ std::uint8_t* BytesOf(UserRecord& r) { return reinterpret_cast<std::uint8_t*>(&r
 
 std::uint16_t Word(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
+// A length byte above the room reads as the room, as the form shows it.
+std::size_t TextLength(const UserField& field, const std::uint8_t* p) {
+    return p[0] < field.size ? p[0] : field.size - 1;
+}
+
+// The bytes past a text's length are no part of its value: an editor pads
+// with blanks what the BBS left as NULs, and that is no change of the text.
+bool TextDiffers(const UserField& field, const std::uint8_t* a, const std::uint8_t* b) {
+    const std::size_t length = TextLength(field, a);
+    return length != TextLength(field, b) || std::memcmp(a + 1, b + 1, length) != 0;
+}
+
 }  // namespace
 
 std::span<const UserField> UserFields() { return kFields; }
@@ -63,7 +76,15 @@ bool FieldDiffers(const UserField& field, const UserRecord& a, const UserRecord&
     const std::uint8_t* pa = BytesOf(a) + field.offset;
     const std::uint8_t* pb = BytesOf(b) + field.offset;
     if (field.mask) return ((*pa ^ *pb) & field.mask) != 0;
+    if (field.kind == FieldKind::Text || field.kind == FieldKind::Password)
+        return TextDiffers(field, pa, pb);
     return std::memcmp(pa, pb, field.size) != 0;
+}
+
+bool AnyFieldDiffers(const UserRecord& a, const UserRecord& b) {
+    for (const UserField& f : kFields)
+        if (FieldDiffers(f, a, b)) return true;
+    return false;
 }
 
 void CopyField(const UserField& field, UserRecord& to, const UserRecord& from) {
@@ -81,8 +102,7 @@ std::string FieldValueText(const UserField& field, const UserRecord& record) {
     switch (field.kind) {
         case FieldKind::Text:
         case FieldKind::Password: {
-            std::size_t length = p[0] < field.size ? p[0] : field.size - 1;
-            return std::string(reinterpret_cast<const char*>(p + 1), length);
+            return std::string(reinterpret_cast<const char*>(p + 1), TextLength(field, p));
         }
         case FieldKind::Word: return std::to_string(Word(p));
         case FieldKind::Int: return std::to_string(static_cast<std::int16_t>(Word(p)));

@@ -24,7 +24,12 @@ struct UserField {
 
 std::span<const UserField> UserFields();
 
+// Whether the field's value differs: a text's length (one above its room
+// read as the room) and its characters within that length, never the bytes
+// past it; a number's bytes; a switch's bit.
 bool FieldDiffers(const UserField& field, const UserRecord& a, const UserRecord& b);
+// Whether any field of the table differs in value.
+bool AnyFieldDiffers(const UserRecord& a, const UserRecord& b);
 // Puts from's value of the field into to; the other bits of a shared byte stay.
 void CopyField(const UserField& field, UserRecord& to, const UserRecord& from);
 // The value as a sysop reads it: the text, the number, ON/OFF, X and -.

@@ -8,8 +8,7 @@
 // taken anew by every move: the BBS appends while the door runs.
 #include "door/userfile/navigation.h"
 
-#include <cstring>
-
+#include "door/record/user_fields.h"
 #include "door/state/door_state.h"
 #include "door/state/fatal.h"
 #include "door/userfile/kept_user.h"
@@ -42,9 +41,11 @@ void StepToPermitted(UserRecord& record, std::int32_t& n, int step) {
     if (ownScan) EndUserScan();
 }
 
+// Untouched by value, as the write-back counts a change: a field opened
+// and left with Enter, or typed back to what it was, is no touch even where
+// the editor left blanks behind the text.
 bool IsUntouchedNewUser(const UserRecord& record) {
-    UserRecord blank = NewUserTemplate();
-    return !Kept().inFile && std::memcmp(&record, &blank, sizeof record) == 0;
+    return !Kept().inFile && !AnyFieldDiffers(record, NewUserTemplate());
 }
 
 // The write-back a move makes first; false when it was refused. A view-only

@@ -4,7 +4,10 @@
 //   editors, the macro or the switches) are written, over the record as it
 //   is on disk at that moment; every other byte, the ones the door does not
 //   interpret included, stays as the BBS left it. Where both changed a
-//   field, the sysop's value wins. A record with no change is not written;
+//   field, the sysop's value wins. A change is a change of value: a text's
+//   length and its characters within it, never the bytes past its length,
+//   so a field an editor padded with blanks but did not change is neither
+//   written nor journalled. A record with no change is not written;
 // - a record is written only where its user still is: the name on disk at
 //   its number is the name as read. A record gone (the file shrank) or
 //   replaced by another user is not written anywhere;
