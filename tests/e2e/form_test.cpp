@@ -285,8 +285,8 @@ TEST(FormEdit, SignedValuesAreEditedInFivePlaces) {
 
 // What an edit leaves in Users.Bbs behind a text's length: blanks up to the
 // field's width, never the old characters (here the fixture's filler and a
-// longer old text). Enter alone at the password keeps its bytes, a stored
-// trailing blank included.
+// longer old text). Enter alone keeps a field's bytes, the filler behind the
+// location's text and a stored trailing blank of the password included.
 TEST(FormEdit, AShortenedTextLeavesBlanksBehindItInUsersBbs) {
     const UserRecord before = MakeUser({.name = "JOHN SMITH", .location = "OSLO",
                                         .password = "secret123", .security = 5,
@@ -314,7 +314,6 @@ TEST(FormEdit, AShortenedTextLeavesBlanksBehindItInUsersBbs) {
     )");
     UserRecord want = before;
     want.Name.AssignPadded("JOHN");
-    want.Location.AssignPadded("OSLO");
     want.Password.AssignPadded("ab");
     const std::string users = bbs.UsersBytes();
     ASSERT_EQ(users.size(), 2u * 158);

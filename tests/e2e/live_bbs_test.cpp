@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -46,7 +47,44 @@ struct LiveCase {
     std::vector<UserRecord> users;
     std::vector<Step> steps;
     std::vector<UserRecord> after;   // Users.Bbs at the end, record by record
+    bool journalled = false;         // the door keeps a journal, whose lines
+    std::vector<std::string> journal{};  // about users are these, in order
 };
+
+// Users whose texts are followed by NULs, as many BBS programs leave them:
+// an editor that pads with blanks must not make that a change.
+const UserRecord kEve = MakeUser({.name = "EVE", .location = "HELSINKI", .password = "SECRET",
+                                  .businessPhone = "555-0100", .homePhone = "555-0199", .security = 10});
+// A name whose length holds a trailing blank, and a home phone whose length
+// byte is above its room (a damaged record).
+const UserRecord kSmith = With(MakeUser({.name = "SMITH ", .location = "OSLO", .password = "PW ",
+                                         .businessPhone = "1", .homePhone = "22", .security = 10}),
+                               [](UserRecord& r) { r.HomePhone.length = 40; });
+
+// Each text field of the form opened and left with Enter.
+const std::string kEachTextLeft = Keys("n\\r") + Keys("l\\r") + Keys("p\\r") + Keys("b\\r") + Keys("h\\r");
+
+// A node's log-off that rewrites one field of record 0.
+std::function<void(const Fixtures::BbsFolder&, E2e::Session&)> NodeSets(std::function<void(UserRecord&)> change) {
+    return [change](const Fixtures::BbsFolder& b, E2e::Session&) { ASSERT_TRUE(BbsNode::Update(b.UsersPath(), 0, change)); };
+}
+
+// The journal's lines about users (the ends left out), each after its stamp
+// and its node.
+std::vector<std::string> JournalUserLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t security = line.find(" security ");
+        const std::size_t entry = security == std::string::npos ? security : line.find(' ', security + 10);
+        if (entry == std::string::npos) {
+            lines.push_back("a line of no node: " + line);
+            continue;
+        }
+        if (line.compare(entry + 1, 5, "ended") != 0) lines.push_back(line.substr(entry + 1));
+    }
+    return lines;
+}
 
 
 
@@ -85,14 +123,20 @@ void StrayTail(const Fixtures::BbsFolder& b, std::size_t bytes) {
 
 void RunLiveCase(const LiveCase& c) {
     Fixtures::BbsFolder bbs({.users = c.users, .exitInfo = DoorE2e::RemoteCaller(100)});
+    const std::string journal = bbs.Path("kivra.journal");
+    E2e::DoorOptions options{.args = {"1"}};
+    if (c.journalled) options.env.push_back({"KIVRA_JOURNAL", journal});
     E2e::Session s;
-    ASSERT_TRUE(DoorE2e::StartRemote(s, bbs));
+    ASSERT_TRUE(DoorE2e::StartRemote(s, bbs, options));
     if (!E2e::RunScript(s, "expect line $prompt\n")) return;
     const bool ok = RunSteps(bbs, s, c.steps, JoinBusyNode);
     if (heldFd >= 0) LetGo();
     if (!ok) return;
     if (!s.process.exited) E2e::RunScript(s, "expect exit 0\n");
     ExpectUsersBbs(bbs, c.after);
+    if (c.journalled) {
+        EXPECT_EQ(JournalUserLines(journal), c.journal);
+    }
 }
 
 TEST(LiveBbs, NothingAnotherNodeWritesIsLostAndNoRecordIsTorn) {
@@ -145,6 +189,86 @@ TEST(LiveBbs, NothingAnotherNodeWritesIsLostAndNoRecordIsTorn) {
                    r.Credit.Set(777);
                }),
           kBob}},
+
+        // A field opened and left as it was is no change, whatever the
+        // editor did to its buffer: the node's bytes stay, every one, and
+        // the journal has no line.
+        {"the name left with Enter keeps the node's bytes behind it",
+         {kEve, kCarl},
+         {{NodeSets([](UserRecord& r) { std::memset(r.Name.chars + 3, 'Z', 32); }), Keys("n\\r") + kQuit}},
+         {With(kEve, [](UserRecord& r) { std::memset(r.Name.chars + 3, 'Z', 32); }), kCarl},
+         true},
+
+        {"the location left with Enter keeps the node's new location",
+         {kEve, kCarl},
+         {{NodeSets([](UserRecord& r) { r.Location.Assign("ESPOO"); }), Keys("l\\r") + kQuit}},
+         {With(kEve, [](UserRecord& r) { r.Location.Assign("ESPOO"); }), kCarl},
+         true},
+
+        {"the password left with Enter keeps the node's new password",
+         {kEve, kCarl},
+         {{NodeSets([](UserRecord& r) { r.Password.Assign("NEWPW"); }), Keys("p\\r") + kQuit}},
+         {With(kEve, [](UserRecord& r) { r.Password.Assign("NEWPW"); }), kCarl},
+         true},
+
+        {"the business phone left with Enter keeps the node's new number",
+         {kEve, kCarl},
+         {{NodeSets([](UserRecord& r) { r.BusinessPhone.Assign("555-9"); }), Keys("b\\r") + kQuit}},
+         {With(kEve, [](UserRecord& r) { r.BusinessPhone.Assign("555-9"); }), kCarl},
+         true},
+
+        {"the home phone left with Enter keeps the node's new number",
+         {kEve, kCarl},
+         {{NodeSets([](UserRecord& r) { r.HomePhone.Assign("555-0"); }), Keys("h\\r") + kQuit}},
+         {With(kEve, [](UserRecord& r) { r.HomePhone.Assign("555-0"); }), kCarl},
+         true},
+
+        {"every text left with Enter while the node changes them all: the node's record stays whole",
+         {kEve, kCarl},
+         {{NodeSets([](UserRecord& r) {
+               std::memset(r.Name.chars + 3, 'Z', 32);
+               r.Location.Assign("ESPOO");
+               r.Password.Assign("NEWPW");
+               r.BusinessPhone.Assign("555-9");
+               r.HomePhone.Assign("555-0");
+           }),
+           kEachTextLeft + Keys(">") + kQuit}},
+         {With(kEve,
+               [](UserRecord& r) {
+                   std::memset(r.Name.chars + 3, 'Z', 32);
+                   r.Location.Assign("ESPOO");
+                   r.Password.Assign("NEWPW");
+                   r.BusinessPhone.Assign("555-9");
+                   r.HomePhone.Assign("555-0");
+               }),
+          kCarl},
+         true},
+
+        {"the password typed back as it was, hidden, keeps the node's new password",
+         {kEve, kCarl},
+         {{NodeSets([](UserRecord& r) { r.Password.Assign("NEWPW"); }), Keys("pSECRET\\r") + kQuit}},
+         {With(kEve, [](UserRecord& r) { r.Password.Assign("NEWPW"); }), kCarl},
+         true},
+
+        {"the location typed to the value the node wrote meanwhile: the node's bytes, no line",
+         {kEve, kCarl},
+         {{NodeSets([](UserRecord& r) { r.Location.Assign("ESPOO"); }), Keys("lESPOO   \\r") + kQuit}},
+         {With(kEve, [](UserRecord& r) { r.Location.Assign("ESPOO"); }), kCarl},
+         true},
+
+        {"texts followed by NULs, a trailing blank and a damaged length, each left with Enter, no node: not a byte written",
+         {kEve, kSmith},
+         {{nullptr, kEachTextLeft + Keys("?") + Keys("p\\r") + Keys(">") + kEachTextLeft + Keys("<") + kQuit}},
+         {kEve, kSmith},
+         true},
+
+        {"a new user whose texts were opened and left with Enter is untouched: \"@\" again drops it",
+         {kAnn, kBob},
+         {{nullptr, Keys("@") + kEachTextLeft + Keys("@") + "expect screen line 56 18 \"User     2 Of     2\"\n" +
+                        Keys("nNEWBIE12\\r") + kQuit}},
+         {kAnn, kBob, NewUserNamed("NEWBIE12")},
+         true,
+         {"user 2 \"NEWBIE12\": new user"}},
 
         {"a record nobody at the door changed is not written over the node's update",
          {kAnn, kCarl},

@@ -111,6 +111,30 @@ TEST(ProgramInfo, HelpAndVersionAnswerOnStandardOutputAndWriteNothing) {
     }
 }
 
+// The door's --help names every variable of its own that the manual's
+// ENVIRONMENT section describes: a sysop who asks the program what it reads
+// learns of KIVRA_VIEW_ONLY as of the rest.
+TEST(ProgramInfo, TheDoorsHelpNamesEveryVariableOfTheManual) {
+    const std::string manual = ReadFileBytes(std::string(KIVRA_SOURCE_DIR) + "/doc/kivra.1");
+    const std::size_t from = manual.find("\n.SH ENVIRONMENT\n");
+    ASSERT_NE(from, std::string::npos);
+    const std::size_t to = manual.find("\n.SH ", from + 1);
+    const std::string section = manual.substr(from, to - from);
+    std::vector<std::string> names;
+    const std::regex item(R"(\n\.TP\n\.B ((RA|KIVRA_[A-Z_]+))\n)");
+    for (auto m = std::sregex_iterator(section.begin(), section.end(), item); m != std::sregex_iterator(); ++m)
+        names.push_back(m->str(1));
+    ASSERT_GE(names.size(), 6u) << section;
+    EXPECT_NE(std::find(names.begin(), names.end(), "KIVRA_VIEW_ONLY"), names.end());
+    Fixtures::TempFolder t;
+    const ProgramRun r = RunIn(t.dir, KIVRA_EXE, "--help", t.Path("err"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const std::string& name : names) {
+        const std::regex named("(^|[^A-Z_])" + name + "([^A-Z_]|$)");
+        EXPECT_TRUE(std::regex_search(r.out, named)) << name << " is not named by kivra --help:\n" << r.out;
+    }
+}
+
 // Anything but exactly one --help or --version is an argument setup refuses;
 // the door beside it keeps every byte.
 TEST(ProgramInfo, SetupRefusesEveryOtherArgument) {

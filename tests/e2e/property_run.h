@@ -163,8 +163,16 @@ inline const std::vector<MergeField> kMergeFields = [] {
     return fields;
 }();
 
+// A text's value is its length (one above its room read as the room) and
+// its characters within it; the bytes past the length are no part of it.
+inline std::string TextValue(const MergeField& f, const Bytes& r) {
+    const std::size_t length = std::min<std::size_t>(static_cast<std::uint8_t>(r[f.offset]), f.size - 1);
+    return r.substr(f.offset + 1, length);
+}
+inline bool IsText(const MergeField& f) { return f.offset < 119; }
 inline bool Differs(const MergeField& f, const Bytes& a, const Bytes& b) {
     if (f.mask) return ((a[f.offset] ^ b[f.offset]) & f.mask) != 0;
+    if (IsText(f)) return TextValue(f, a) != TextValue(f, b);
     return a.compare(f.offset, f.size, b, f.offset, f.size) != 0;
 }
 inline void CopyField(const MergeField& f, Bytes& to, const Bytes& from) {
@@ -194,7 +202,13 @@ struct Model {
         onForm = asRead = Fixtures::RecordBytes(NewUserTemplate());
         inFile = false;
     }
-    bool UntouchedNewUser() const { return !inFile && onForm == Fixtures::RecordBytes(NewUserTemplate()); }
+    bool UntouchedNewUser() const {
+        const Bytes blank = Fixtures::RecordBytes(NewUserTemplate());
+        if (inFile) return false;
+        for (const MergeField& f : kMergeFields)
+            if (Differs(f, onForm, blank)) return false;
+        return true;
+    }
     // The user on the form no longer at its number: the door writes nothing.
     bool Gone() const {
         return inFile && (current >= Size() || NameOf(file[static_cast<std::size_t>(current)]) != NameOf(asRead));

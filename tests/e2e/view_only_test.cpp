@@ -325,17 +325,21 @@ TEST(ViewOnly, WithoutItAFileNoOneMayWriteIsRefused) {
     }
 }
 
-// 1, yes and on in any letter case make the door view only; any other
-// value, or none, leaves it a door that edits.
+// Only empty, 0, no, off and false, in any letter case, leave a door that
+// edits; every other value makes it view only, a word the door does not
+// know among them: whoever set the variable meant to keep the door from
+// writing.
 TEST(ViewOnly, TheValuesThatTurnItOn) {
     struct Case {
         const char* value;
         bool viewOnly;
     };
     const Case cases[] = {
-        {"1", true},    {"yes", true},   {"on", true},   {"YES", true}, {"On", true},  {"yEs", true},
-        {"oN", true},   {"0", false},    {"no", false},  {"", false},   {"off", false}, {"true", false},
-        {"2", false},   {" 1", false},   {"yes ", false}, {"y", false},
+        {"1", true},     {"yes", true},  {"on", true},     {"YES", true},   {"On", true},
+        {"true", true},  {"y", true},    {"enable", true}, {"TRUE", true},  {"2", true},
+        {" 1", true},    {"yes ", true}, {" 0", true},     {"off ", true},  {"garbage", true},
+        {"", false},     {"0", false},   {"no", false},    {"off", false},  {"FALSE", false},
+        {"false", false}, {"No", false}, {"OFF", false},   {"fAlSe", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("KIVRA_VIEW_ONLY=\"") + c.value + "\"");
