@@ -1,6 +1,7 @@
 // The field editors over the fake terminal and line: overwrite in place,
 // number texts refused and retried, the low bits kept, the caller's level
 // as the ceiling of Security, and the password rules.
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -274,6 +275,39 @@ TEST_F(Editors, EveryEditingKeyEditsItsField) {
             EXPECT_EQ(Fixtures::UserFieldText(before, name),
                       Fixtures::UserFieldText(Door.CurrentUser, name)) << name;
         }
+    }
+}
+
+// A text field no key changed keeps its bytes: its length (a trailing blank
+// within it, a damaged one) and the NULs behind it. One a key changed is
+// stored with blanks behind it.
+TEST_F(Editors, ATextFieldNoKeyChangedKeepsItsBytes) {
+    UserRecord nuls = MakeUser({.name = "SMITH ", .location = "HELSINKI", .businessPhone = "555"});
+    nuls.HomePhone.length = 40;   // damaged: its characters are NULs
+    const struct {
+        const char* what;
+        std::uint8_t key;
+        std::string keys;
+        std::function<void(UserRecord&)> stored;   // empty: the bytes as they were
+    } cases[] = {
+        {"the name, Enter at once: its trailing blank stays", 'N', "\r", {}},
+        {"the location, Enter at once: NULs stay behind it", 'L', "\r", {}},
+        {"the business phone, moved over and left", 'B', "\x1b[C\x1b[C\x1b[D\r", {}},
+        {"the home phone of a damaged length, Enter at once", 'H', "\r", {}},
+        {"the location typed over with its own letters", 'L', "HELSINKI\r", {}},
+        {"the location typed over", 'L', "ESPOO   \r", [](UserRecord& r) { r.Location.AssignPadded("ESPOO"); }},
+        {"the name's blank typed over", 'N', "\x1b[C\x1b[C\x1b[C\x1b[C\x1b[CX\r",
+         [](UserRecord& r) { r.Name.AssignPadded("SMITHX"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fake::Reset();
+        Door.CurrentUser = nuls;
+        Fake::TypeLine(c.keys);
+        EditUserField(c.key);
+        UserRecord want = nuls;
+        if (c.stored) c.stored(want);
+        EXPECT_EQ(Fixtures::RecordBytes(Door.CurrentUser), Fixtures::RecordBytes(want));
     }
 }
 
