@@ -1,9 +1,11 @@
 // Turning the bytes a terminal sends for its keys into the PC keyboard's
 // codes: an ordinary key is its character code, a special key is 0 followed
 // by its scan code. Pure: bytes and the time they arrived go in, key codes
-// come out, so every sequence can be tried without a terminal. The table of
-// sequences is the decoder's user's: the console's is here, the caller's
-// line has its own; the grammar that finds a sequence's end is the same.
+// come out, so every sequence can be tried without a terminal. Every byte
+// stream is read by the grammar terminals follow (CSI, SS3, and the strings
+// OSC, DCS, APC, PM and SOS), so whatever a terminal sends is whole keys;
+// the table of known sequences is the decoder's user's: the console's and
+// the caller's line's, over the same grammar.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +23,9 @@ inline constexpr std::uint8_t kScanUp = 0x48, kScanDown = 0x50, kScanLeft = 0x4B
 inline constexpr std::uint8_t kScanNoMeaning = 0xFF;
 
 // A lone ESC becomes the key 27 once this long has passed with nothing
-// after it; a sequence cut off for as long is taken as the keys typed. Long
+// after it, and ESC with one introducer after it (ESC P, ESC O) the two keys
+// a sysop typed; a sequence cut off for as long after that is one key that
+// does nothing, a string cut off the keys typed. Long
 // enough for a sequence whose bytes a slow line or a network carries apart,
 // short enough that a lone ESC is still a key the moment it is pressed.
 inline constexpr long long kKeyEscapeTimeoutMs = 250;
@@ -48,11 +52,20 @@ extern const KeyTable kConsoleKeys;
 // bytes are the keys as he typed them.
 extern const KeyTable kCallerKeys;
 
+// Longer than any key or answer a terminal sends: the rest of a sequence
+// or string past this many bytes is read to its end and dropped, so a
+// stream without an end holds no memory and never becomes keys.
+inline constexpr std::size_t kKeySequenceBound = 128;
+
 struct KeyDecoder {
     const KeyTable* table = &kConsoleKeys;
-    std::string pending;       // the start of an escape sequence
+    std::string pending;       // the start of an escape sequence, up to the bound
+    std::uint8_t reading = 0;  // where in a sequence the decoder stands; 0 between keys
     long long lastByteMs = 0;  // when its last byte arrived
 };
+
+// Nothing is held: no part of a sequence waits for more.
+inline bool KeyDecoderBetweenKeys(const KeyDecoder& decoder) { return decoder.reading == 0; }
 
 inline KeyDecoder KeyDecoderFor(const KeyTable& table) {
     KeyDecoder decoder;
@@ -80,7 +93,7 @@ void KeyDecoderTick(KeyDecoder& decoder, long long nowMs, std::string& keys);
 void KeyDecoderFlush(KeyDecoder& decoder, std::string& keys);
 
 // Milliseconds from nowMs until KeyDecoderTick has something to do; -1 when
-// nothing is pending.
+// nothing is pending (between keys).
 int KeyDecoderTimeoutMs(const KeyDecoder& decoder, long long nowMs);
 
 }  // namespace Platform
