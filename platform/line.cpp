@@ -325,6 +325,11 @@ int LineReadKey() {
     return static_cast<unsigned char>(line.keys[line.keysPos++]);
 }
 
+int LinePeekKey() {
+    if (line.keysPos == line.keys.size()) return -1;
+    return static_cast<unsigned char>(line.keys[line.keysPos]);
+}
+
 int LinePendingKeyMs() {
     if (line.keysPos < line.keys.size()) return 0;
     return KeyDecoderTimeoutMs(line.keyDecoder, MonotonicMs());

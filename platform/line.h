@@ -33,6 +33,8 @@ int LineReadByte();  // only after LineByteReady() was true
 // 0 followed by its scan code (two reads).
 bool LineKeyReady();
 int LineReadKey();  // only after LineKeyReady() was true
+// The next key's first code, left for LineReadKey; only after LineKeyReady().
+int LinePeekKey();
 // Milliseconds until a pending ESC or cut-off sequence becomes keys; -1 when
 // none pends.
 int LinePendingKeyMs();

@@ -78,17 +78,16 @@ bool LineDropped() {
 }
 
 // The caller's key after a "[" typed without ESC, awaited as any key is:
-// carrier first, with the idle clock running. A whole special key there
-// (one of his terminal's sequences) is taken with the "[", as one key that
-// does nothing: no key of a terminal reaches a command as pieces.
+// carrier first, with the idle clock running. An ESC there, or one of his
+// terminal's whole sequences, is no second character: the "[" is a key
+// that does nothing, and the ESC or sequence is left to be the next key.
 std::uint8_t SecondAfterBracket() {
     for (;;) {
         if (LineDropped()) FatalError(kCarrierLost);
         if (RemoteKeyReady()) {
-            std::uint8_t c = RemoteReadKey();
-            if (c != 0) return TranslateAfterBracket(c);
-            RemoteReadKey();
-            return Platform::kScanNoMeaning;
+            const std::uint8_t c = RemotePeekKey();
+            if (c == 0 || c == 27) return Platform::kScanNoMeaning;
+            return TranslateAfterBracket(RemoteReadKey());
         }
         IdleWatch();
         Platform::WaitForInput(kPollMs, true);

@@ -34,6 +34,8 @@ std::uint8_t RemoteReadKey() {
     return static_cast<std::uint8_t>(Platform::LineReadKey());
 }
 
+std::uint8_t RemotePeekKey() { return static_cast<std::uint8_t>(Platform::LinePeekKey()); }
+
 void RemoteSend(std::string_view text) {
     if (!Door.LocalMode) Platform::LineWrite(text);
 }

@@ -13,6 +13,9 @@ bool CarrierPresent();
 // ordinary key is its code, a special key 0 and then its scan code.
 bool RemoteKeyReady();
 std::uint8_t RemoteReadKey();
+// The first code of the caller's next key, left for RemoteReadKey; only
+// after RemoteKeyReady() was true.
+std::uint8_t RemotePeekKey();
 void RemoteSend(std::string_view text);
 void RemoteSendLine(std::string_view text);
 void RemoteGotoXY(int column, int row);  // ESC [ row ; column f

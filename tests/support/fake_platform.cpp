@@ -120,6 +120,10 @@ int LineReadKey() {
     keys.erase(0, 1);
     return c;
 }
+int LinePeekKey() {
+    const std::string& keys = S().lineKeys;
+    return keys.empty() ? -1 : static_cast<unsigned char>(keys.front());
+}
 int LinePendingKeyMs() {
     if (!S().lineKeys.empty()) return 0;
     return Platform::KeyDecoderTimeoutMs(S().lineDecoder, S().nowMs);
