@@ -4,8 +4,9 @@
 //     knows, or the code of a key with no meaning;
 //   - how the bytes are cut into reads does not change the keys, as long as
 //     no time passes between the reads;
-//   - an escape sequence never holds more than a short run of bytes back,
-//     and once its time is up (or the input ends) nothing is held at all;
+//   - an escape sequence or string never holds more than the bound of
+//     bytes back, however long it runs, and once its time is up (or the
+//     input ends) nothing is held at all;
 //   - the bytes outside escape sequences come through as typed: a text
 //     without ESC gives exactly its bytes (DEL as Backspace, LF as Enter,
 //     NUL as Ctrl-@'s extended code);
@@ -45,9 +46,9 @@ void CheckWellFormed(const std::string& keys) {
     }
 }
 
-// The longest run of bytes a sequence may hold back: the decoder takes a
-// longer one as complete.
-constexpr std::size_t kMostPending = 32;
+// The longest run of bytes a sequence may hold back: the rest of a longer
+// one is dropped.
+constexpr std::size_t kMostPending = Platform::kKeySequenceBound;
 
 std::string PlainKeys(std::string_view bytes) {
     std::string keys;
@@ -85,14 +86,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Platform::KeyDecoderFeed(paced, piece, now, pacedKeys);
         if (paced.pending.size() > kMostPending) std::abort();
         int timeout = Platform::KeyDecoderTimeoutMs(paced, now);
-        if (paced.pending.empty() != (timeout == -1)) std::abort();
+        if (Platform::KeyDecoderBetweenKeys(paced) != (timeout == -1)) std::abort();
+        if (Platform::KeyDecoderBetweenKeys(paced) && !paced.pending.empty()) std::abort();
         if (timeout > Platform::kKeyEscapeTimeoutMs) std::abort();
     }
     CheckWellFormed(pacedKeys);
     // Once the time-out has passed nothing is held back.
     std::string afterTick = pacedKeys;
     Platform::KeyDecoderTick(paced, now + Platform::kKeyEscapeTimeoutMs, afterTick);
-    if (!paced.pending.empty()) std::abort();
+    if (!Platform::KeyDecoderBetweenKeys(paced)) std::abort();
     CheckWellFormed(afterTick);
 
     // All at once and byte by byte, with no time between: the same keys.
@@ -103,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (wholeKeys != singleKeys || whole.pending != single.pending) std::abort();
     Platform::KeyDecoderFlush(whole, wholeKeys);
     Platform::KeyDecoderFlush(single, singleKeys);
-    if (!whole.pending.empty() || wholeKeys != singleKeys) std::abort();
+    if (!Platform::KeyDecoderBetweenKeys(whole) || wholeKeys != singleKeys) std::abort();
     CheckWellFormed(wholeKeys);
 
     // Without ESC every byte is a key of its own.

@@ -14,6 +14,12 @@ namespace {
 
 std::string Special(std::uint8_t scan) { return std::string(1, '\0') + static_cast<char>(scan); }
 
+std::string Shown(const std::string& bytes) {
+    std::string out;
+    for (char c : bytes) out += c == '\x1b' ? std::string("ESC ") : std::string(1, c);
+    return out;
+}
+
 // Feeds all bytes at once at time 0 and gives the keys, pending ones
 // included once their time has passed.
 std::string Decode(const std::string& bytes) {
@@ -185,13 +191,126 @@ TEST(KeyDecoder, EndOfInputFlushesWhatPends) {
     EXPECT_EQ(KeyDecoderTimeoutMs(d, 0), -1);
 }
 
-TEST(KeyDecoder, EndlessSequenceCannotHoldTheKeyboard) {
-    std::string endless = "\x1b[" + std::string(100, '1') + "A";
-    std::string keys = Decode(endless);
-    // Swallowed as one unknown key once over-long; what follows is typed.
-    ASSERT_GE(keys.size(), 2u);
-    EXPECT_EQ(keys.substr(0, 2), Special(kScanNoMeaning));
-    EXPECT_LT(keys.size(), 100u);
+// What terminals send besides keys, and keys of rxvt and of SS3 with
+// parameters: each one key that does nothing, for both tables, whether it
+// comes in one read, cut in two at any byte, or a byte at a time; the key
+// after it is read as typed.
+TEST(KeyDecoder, TerminalStringsAndAnswersAreOneKeyWithNoMeaning) {
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"OSC title, BEL", "\x1b]0;hello\x07"},
+        {"OSC title, ST", "\x1b]2;kivra\x1b\\"},
+        {"OSC past the bound", "\x1b]52;c;" + std::string(300, 'A') + "\x07"},
+        {"DCS status answer", "\x1bP1$r0m\x1b\\"},
+        {"DCS past the bound", "\x1bP" + std::string(500, 'q') + "\x1b\\"},
+        {"APC", "\x1b_Gi=1;OK\x1b\\"},
+        {"PM", "\x1b^private\x1b\\"},
+        {"SOS", "\x1bXstring\x07"},
+        {"DA1 answer", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"},
+        {"DA2 answer", "\x1b[>41;354;0c"},
+        {"DSR answer", "\x1b[0n"},
+        {"cursor position answer", "\x1b[24;80R"},
+        {"mode answer", "\x1b[?1;2$y"},
+        {"rxvt Shift-Delete", "\x1b[3$"},
+        {"rxvt Shift-Insert", "\x1b[2$"},
+        {"rxvt Shift-End", "\x1b[8$"},
+        {"rxvt Shift-F11", "\x1b[23$"},
+        {"rxvt Ctrl-PgUp", "\x1b[5^"},
+        {"rxvt Ctrl-Shift-Home", "\x1b[7@"},
+        {"SS3 with parameters", "\x1bO1;2P"},
+        {"SS3 with a modifier", "\x1bO5A"},
+        {"SGR mouse press", "\x1b[<0;12;5M"},
+        {"SGR mouse release", "\x1b[<0;12;5m"},
+        {"focus out", "\x1b[O"},
+        {"44 parameter bytes", "\x1b[" + std::string(44, '1') + "A"},
+        {"600 parameter bytes", "\x1b[" + std::string(600, '2') + "~"},
+    };
+    const std::string want = Special(kScanNoMeaning) + "q";
+    for (const KeyTable* table : {&kConsoleKeys, &kCallerKeys}) {
+        for (const auto& [name, bytes] : cases) {
+            SCOPED_TRACE(std::string(name) + (table == &kCallerKeys ? ", caller" : ", console"));
+            const std::string all = bytes + "q";
+            KeyDecoder once = KeyDecoderFor(*table);
+            std::string keys;
+            KeyDecoderFeed(once, all, 0, keys);
+            EXPECT_EQ(keys, want);
+            for (std::size_t cut = 1; cut < all.size(); ++cut) {
+                KeyDecoder d = KeyDecoderFor(*table);
+                std::string split;
+                KeyDecoderFeed(d, std::string_view(all).substr(0, cut), 0, split);
+                KeyDecoderTick(d, 200, split);
+                KeyDecoderFeed(d, std::string_view(all).substr(cut), 240, split);
+                ASSERT_EQ(split, want) << "cut after byte " << cut;
+            }
+            KeyDecoder slow = KeyDecoderFor(*table);
+            std::string paced;
+            long long now = 0;
+            for (char c : all) KeyDecoderFeed(slow, std::string_view(&c, 1), now += 200, paced);
+            EXPECT_EQ(paced, want) << "a byte every 200 ms";
+        }
+    }
+}
+
+// Sequences that end too soon, or are broken off: a sequence a terminal
+// began is one key that does nothing; ESC and an introducer alone, or a
+// string whose end does not come in time, are the keys a sysop typed.
+TEST(KeyDecoder, CutOffAndBrokenSequences) {
+    const std::string none = Special(kScanNoMeaning);
+    const std::vector<Case> cases = {
+        {"ESC P typed: the password", "\x1bP", "\x1bP"},
+        {"ESC X typed", "\x1bX", "\x1bX"},
+        {"ESC ] typed", "\x1b]", "\x1b]"},
+        {"ESC O typed", "\x1bO", "\x1bO"},
+        {"ESC [ typed", "\x1b[", "\x1b["},
+        {"ESC P and a password typed", "\x1bPsecret\r", "\x1bPsecret\r"},
+        {"a string that never ends is typed", "\x1b]0;t", "\x1b]0;t"},
+        {"a bare ESC [ <", "\x1b[<", none},
+        {"rxvt's Shift-Delete cut before its $", "\x1b[3", none},
+        {"SS3 cut off", "\x1bO1;2", none},
+        {"Linux console cut off", "\x1b[[", none},
+        {"a CSI past the bound, never ended", "\x1b[" + std::string(300, '1'), none},
+        {"a string past the bound, never ended", "\x1b]" + std::string(300, 'x'), none},
+        {"a control byte breaks a CSI off", "\x1b[1\r", none + "\r"},
+        {"an 8-bit byte breaks an SS3 off", "\x1bO1\xe9", none + "\xe9"},
+        {"an ESC breaks a CSI off", "\x1b[1;\x1b[C", none + Special(kScanRight)},
+        {"an ESC breaks a dropped CSI off", "\x1b[" + std::string(300, '1') + "\x1b[C",
+         none + Special(kScanRight)},
+        {"an ESC that is no ST inside a string", "\x1bP1\x1bq", "\x1bP1\x1bq"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.name;
+
+    // A string begun in time but ended late is the keys typed.
+    KeyDecoder d;
+    std::string keys;
+    KeyDecoderFeed(d, "\x1b]0;", 0, keys);
+    KeyDecoderFeed(d, "t\x07", 300, keys);
+    KeyDecoderTick(d, 1000, keys);
+    EXPECT_EQ(keys, "\x1b]0;t\x07");
+}
+
+// A sequence with no final byte, however long, holds no more than the
+// bound, and the key after it is read normally.
+TEST(KeyDecoder, EndlessSequenceHoldsNoMemoryAndTheNextKeyIsRead) {
+    for (const std::string start : {"\x1b[", "\x1b]", "\x1bP"}) {
+        SCOPED_TRACE(Shown(start));
+        KeyDecoder d;
+        std::string keys;
+        long long now = 0;
+        const std::string chunk(4096, start == "\x1b[" ? '1' : 'x');
+        KeyDecoderFeed(d, start, now, keys);
+        std::size_t sent = 0;
+        while (sent < 200000) {
+            KeyDecoderFeed(d, chunk, ++now, keys);
+            sent += chunk.size();
+            ASSERT_LE(d.pending.size(), kKeySequenceBound);
+            ASSERT_LE(d.pending.capacity(), 2 * kKeySequenceBound);
+        }
+        EXPECT_EQ(keys, "");
+        EXPECT_FALSE(KeyDecoderBetweenKeys(d));
+        KeyDecoderFeed(d, "q", now + kKeyEscapeTimeoutMs, keys);
+        EXPECT_EQ(keys, Special(kScanNoMeaning) + "q");
+        EXPECT_TRUE(KeyDecoderBetweenKeys(d));
+        EXPECT_EQ(KeyDecoderTimeoutMs(d, now), -1);
+    }
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <set>
 #include <sstream>
 
 namespace Terminfo {
@@ -21,13 +20,6 @@ bool RunCommand(const std::string& command, std::string& output) {
     std::size_t n;
     while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
     return pclose(pipe) == 0;
-}
-
-bool SafeName(const std::string& name) {
-    if (name.empty()) return false;
-    for (char c : name)
-        if (c == '\'' || c == '\\' || static_cast<unsigned char>(c) <= ' ') return false;
-    return true;
 }
 
 int OctalDigit(char c) { return c >= '0' && c <= '7' ? c - '0' : -1; }
@@ -144,39 +136,39 @@ void ReadBlock(std::istream& in, std::map<std::string, std::string>& keys) {
 
 }  // namespace
 
+// One shell reads every description toe lists, each after a line that
+// names it; infocmp prints the capabilities one a line.
+constexpr const char* kReadAll =
+    "for t in $(toe -a | cut -f1 | sort -u); do echo \"=== $t\"; infocmp -1 -x \"$t\"; done"
+    " 2>/dev/null; exit 0";
+
 KeyData ReadKeyStrings() {
     KeyData data;
-    std::string list;
-    if (!RunCommand("toe -a 2>/dev/null", list)) {
-        data.error = "toe -a failed (ncurses-bin)";
+    std::string source;
+    if (!RunCommand(kReadAll, source)) {
+        data.error = "toe and infocmp could not read the terminfo data (ncurses-bin)";
         return data;
     }
-    std::set<std::string> names;
-    std::stringstream lines(list);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::string name = line.substr(0, line.find_first_of(" \t"));
-        if (SafeName(name)) names.insert(name);
-    }
     std::map<std::string, std::size_t> seen;
-    for (const std::string& name : names) {
-        std::string source;
-        if (!RunCommand("infocmp -1 -x '" + name + "' 2>/dev/null", source)) continue;
-        ++data.terminals;
-        std::stringstream caps(source);
-        while (std::getline(caps, line)) {
-            // "\tkcub1=\EOD," : a string capability, one a line.
-            if (line.size() < 4 || line[0] != '\t' || line[1] != 'k' || line.back() != ',') continue;
-            std::size_t eq = line.find('=');
-            if (eq == std::string::npos) continue;
-            std::string cap = line.substr(1, eq - 1);
-            std::string bytes = Unescape(line.substr(eq + 1, line.size() - eq - 2));
-            auto [at, fresh] = seen.emplace(bytes, data.keys.size());
-            if (fresh) data.keys.push_back({bytes, name, cap, 0});
-            ++data.keys[at->second].uses;
+    std::string name, line;
+    std::stringstream lines(source);
+    while (std::getline(lines, line)) {
+        if (line.rfind("=== ", 0) == 0) {
+            name = line.substr(4);
+            ++data.terminals;
+            continue;
         }
+        // "\tkcub1=\EOD," : a string capability of a key.
+        if (line.size() < 4 || line[0] != '\t' || line[1] != 'k' || line.back() != ',') continue;
+        std::size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        std::string cap = line.substr(1, eq - 1);
+        std::string bytes = Unescape(line.substr(eq + 1, line.size() - eq - 2));
+        auto [at, fresh] = seen.emplace(bytes, data.keys.size());
+        if (fresh) data.keys.push_back({bytes, name, cap, 0});
+        ++data.keys[at->second].uses;
     }
-    if (data.terminals == 0) data.error = "infocmp read no terminal description";
+    if (data.terminals == 0) data.error = "toe listed no terminal description";
     return data;
 }
 
