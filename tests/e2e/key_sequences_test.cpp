@@ -4,7 +4,8 @@
 // Right, Home and End in their ANSI-BBS, xterm, VT220, rxvt and application
 // mode forms move; every other whole sequence (function keys, keys with
 // Shift or Ctrl, Up, Down, Delete, PgUp) does nothing and is not echoed; a
-// "[" typed without ESC still starts the two-character keys. Each case ends
+// "[" typed without ESC still starts the two-character keys, but an ESC
+// after it is no second character. Each case ends
 // with "q" and Users.Bbs compared byte for byte, so a piece of a sequence
 // carried out as a command (F9's "0" set Deleted) cannot pass unseen.
 #include <gtest/gtest.h>
@@ -34,6 +35,7 @@ struct KeyCase {
     int record;          // the user on the form afterwards
     const char* name;    // his name as the form shows it
     Change change;       // what Users.Bbs holds after "q", from the start; empty: unchanged
+    int prompts = 1;     // the keys of sent that end at the prompt again
 };
 
 const char* const kNames[] = {"JOHN SMITH", "BOB NEWMAN", "ANN LEE"};
@@ -83,7 +85,9 @@ const std::vector<KeyCase> kCases = {
     {"[O is End", "", "[O", 2, kNames[2], {}},
     {"[G is Home", "[O", "[G", 0, kNames[0], {}},
     {"[D is Left", "", "[D", 2, kNames[2], {}},
-    {"[ takes a whole key with it", "", "[\\e[C", 0, kNames[0], {}},
+    {"[ then a whole key: the [ does nothing, the key counts", "", "[\\e[C", 1, kNames[1], {}, 2},
+    {"[ then rxvt's Shift-Delete, at the prompt and in the name", "", "[\\e[3$n\\e[3$X\\r", 0,
+     "XOHN SMITH", Edit(0, [](UserRecord& r) { r.Name.AssignPadded("XOHN SMITH"); }), 3},
 
     // The other key waits.
     {"F9 in the name", "", "n\\e[20~X\\r", 0, "XOHN SMITH",
@@ -122,6 +126,7 @@ void RunKeyCases(const char* setting, Charset terminal) {
         // blanked again, with no echo before it.
         const bool nothing = !*c.before && c.record == 0 && !c.change;
         script += nothing ? "expect line next $prompt\n" : "expect line $prompt\n";
+        for (int i = 1; i < c.prompts; ++i) script += "expect line $prompt\n";
         const bool ok = E2e::RunScript(s, script + R"(
             expect line quiet
             expect screen line 9 5 $name
@@ -159,6 +164,11 @@ TEST(KeySequences, ALoneEscFromTheCallerIsAKeyOfItsOwn) {
         line "\e" "0"
         expect line next "\e" $prompt "0"
         expect line $prompt
+        # A "[" and then a lone ESC: the "[" does nothing, the ESC is a key.
+        mark line
+        line "[" "\e"
+        expect line next $prompt "\e" $prompt
+        expect line quiet
         line "q"
         expect exit 0
         expect record 0 Attribute "1"
