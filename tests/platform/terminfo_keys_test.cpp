@@ -82,8 +82,10 @@ TEST(TerminfoKeys, EveryWholeKeyStringIsOneKeyAndOnlyTheNamedOnesAct) {
         // the manual's give the four keys that act.
         const std::string console = DecodeAtOnce(kConsoleKeys, k.bytes);
         EXPECT_EQ(DecodeByteByByte(kConsoleKeys, k.bytes), console);
-        ASSERT_EQ(console.size(), 2u);
-        ASSERT_EQ(console[0], '\0');
+        if (console.size() != 2 || console[0] != '\0') {
+            ADD_FAILURE() << "the console's table gives more than one key";
+            continue;
+        }
         auto named = manual.console.find(k.bytes);
         const std::uint8_t scan = static_cast<std::uint8_t>(console[1]);
         if (named != manual.console.end())
