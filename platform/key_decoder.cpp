@@ -73,17 +73,17 @@ namespace {
 // bytes; the Dropped states hold none, being past the bound.
 enum Reading : std::uint8_t {
     Between,
-    AfterEsc,      // ESC
-    CsiStart,      // ESC [
-    CsiDigits,     // ESC [ and digits only, as rxvt's keys begin
-    CsiParams,     // ESC [ and parameter bytes
-    CsiInters,     // and intermediate bytes
-    CsiConsole,    // ESC [ [: the Linux console's function keys
-    Ss3Start,      // ESC O
-    Ss3Params,     // ESC O and parameter bytes
-    String,        // ESC ] / P / _ / ^ / X and the string's bytes
-    StringEsc,     // an ESC inside a string: ST if "\" follows
-    CsiDropped,    // a CSI or SS3 past the bound, read to its final byte
+    AfterEsc,    // ESC
+    CsiStart,    // ESC [
+    CsiDigits,   // ESC [ and digits only, as rxvt's keys begin
+    CsiParams,   // ESC [ and parameter bytes
+    CsiInters,   // and intermediate bytes
+    CsiConsole,  // ESC [ [: the Linux console's function keys
+    Ss3Start,    // ESC O
+    Ss3Params,   // ESC O and parameter bytes
+    String,      // ESC ] / P / _ / ^ / X and the string's bytes
+    StringEsc,   // an ESC inside a string: ST if "\" follows
+    CsiDropped,  // a CSI or SS3 past the bound, read to its final byte
     StringDropped,
     StringDroppedEsc,
     kReadings
