@@ -3,9 +3,9 @@
 // times a second without keeping a core busy. The carrier is tested before
 // a key is taken: keys that are read once the line has dropped came with
 // the drop (on a modem line often noise), and must never toggle a switch or
-// reach Users.Bbs. Both sides give whole keys: an escape sequence of either
-// terminal is one key, whatever wait it meets, so its tail can never be
-// carried out as commands or typed into a field.
+// reach Users.Bbs. Both sides give whole keys: an escape sequence or string
+// of either terminal is one key, whatever wait it meets, so its tail can
+// never be carried out as commands or typed into a field.
 #include "door/console/input.h"
 
 #include "door/console/idle.h"
