@@ -4,15 +4,16 @@
 // Shift and Ctrl, an SS3 with parameters, a mouse report, and sequences cut
 // off. Each comes split across reads at every byte (the long ones in
 // pieces), at the command prompt and then in the Location editor: each is
-// one key that does nothing and is not echoed, and Users.Bbs afterwards
-// holds only what the keys typed after it made. A sequence with no final
+// one key that does nothing and is not echoed, and Users.Bbs at the end
+// holds only what the keys typed after them made. A sequence with no final
 // byte of 200,000 bytes holds no memory in the door, and the next key
 // counts.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/door_session.h"
@@ -66,8 +67,9 @@ const std::vector<StringCase> kCases = {
 };
 // clang-format on
 
-// Script steps that send the bytes from the caller in reads of their own.
-std::string SendSplit(const StringCase& c) {
+// Sends the bytes from the caller in writes of their own, 3 ms apart, well
+// within the escape time; the door reads each as it comes.
+bool SendSplit(E2e::Session& s, const StringCase& c) {
     std::vector<std::string> parts;
     if (c.pieces == 0) {
         for (char b : c.bytes) parts.emplace_back(1, b);
@@ -75,44 +77,41 @@ std::string SendSplit(const StringCase& c) {
         const std::size_t size = (c.bytes.size() + c.pieces - 1) / c.pieces;
         for (std::size_t at = 0; at < c.bytes.size(); at += size) parts.push_back(c.bytes.substr(at, size));
     }
-    std::string steps;
     for (const std::string& part : parts) {
-        steps += "line \"";
-        for (unsigned char b : part) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", b);
-            steps += hex;
-        }
-        steps += "\"\nsleep 5\n";
+        if (!E2e::PtySend(s.process, E2e::Side::Line, part)) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        E2e::SessionPump(s, 0);
     }
-    if (c.cutOff) steps += "sleep 400\n";
-    return steps;
+    return !c.cutOff || E2e::RunScript(s, "sleep 400\n");
 }
 
+// All cases in one door session, one after another: what one of them left
+// behind in the door would show in the next, and in Users.Bbs at the end.
 void RunStringCases(const char* setting, Charset terminal) {
+    BbsFolder bbs({.users = {kJohn, kBob}, .exitInfo = DoorE2e::RemoteCaller()});
+    E2e::Session s;
+    ASSERT_TRUE(DoorE2e::StartRemote(s, bbs,
+                                     {.args = {"1"},
+                                      .env = {{"KIVRA_CALLER_CHARSET", setting}},
+                                      .callerCharset = terminal}));
+    ASSERT_TRUE(E2e::RunScript(s, "wait line $prompt\n"));
     for (const StringCase& c : kCases) {
         SCOPED_TRACE(std::string(setting) + ": " + c.what);
-        BbsFolder bbs({.users = {kJohn, kBob}, .exitInfo = DoorE2e::RemoteCaller()});
-        E2e::Session s;
-        ASSERT_TRUE(DoorE2e::StartRemote(s, bbs,
-                                         {.args = {"1"},
-                                          .env = {{"KIVRA_CALLER_CHARSET", setting}},
-                                          .callerCharset = terminal}));
-        const std::string send = SendSplit(c);
         // At the prompt: one key that does nothing, the prompt blanked again
-        // and nothing echoed before the next key's echo; in the editor
-        // nothing at all before the next key's.
-        const std::string script = "wait line $prompt\nmark line\n" + send +
-                                   "line \"l\"\nexpect line next $prompt \"l\"\n"
-                                   "sleep 100\nmark line\n" + send +
-                                   "line \"X\\r\"\nexpect line next \"X\"\nexpect line $prompt\n"
-                                   "line \"q\"\nexpect exit 0\n";
-        if (!E2e::RunScript(s, script)) continue;
-        UserRecord john = kJohn;
-        john.Location.AssignPadded("XELSINKI");
-        EXPECT_EQ(E2e::EscapeBytes(bbs.UsersBytes()),
-                  E2e::EscapeBytes(Fixtures::RecordBytes(john) + Fixtures::RecordBytes(kBob)));
+        // and nothing echoed before the next key's echo and the Location
+        // editor's cursor; in the editor nothing at all before the next
+        // key's echo.
+        const bool ok = E2e::RunScript(s, "mark line\n") && SendSplit(s, c) &&
+                        E2e::RunScript(s, "line \"l\"\nexpect line next $prompt \"l\\e[6;13f\"\n") &&
+                        SendSplit(s, c) &&
+                        E2e::RunScript(s, "line \"X\\r\"\nexpect line next \"X\"\nexpect line $prompt\n");
+        ASSERT_TRUE(ok);
     }
+    if (!E2e::RunScript(s, "line \"q\"\nexpect exit 0\n")) return;
+    UserRecord john = kJohn;
+    john.Location.AssignPadded("XELSINKI");
+    EXPECT_EQ(E2e::EscapeBytes(bbs.UsersBytes()),
+              E2e::EscapeBytes(Fixtures::RecordBytes(john) + Fixtures::RecordBytes(kBob)));
 }
 
 TEST(TerminalStrings, EachIsOneKeyThatDoesNothingForACodePageCaller) {
