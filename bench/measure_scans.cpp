@@ -1,41 +1,51 @@
 // The scans over a large Users.Bbs, each timed against the physical limit of
 // its work, measured inside this process in the same run: "%" with a list
-// that matches no user (one full pass) against reading the file once, and
-// "R" with a list that matches every user and five report columns against
-// writing the report's bytes once. A yardstick of its own process (cat)
-// would time mostly the start of a process. The runs alternate with the
-// yardsticks, so a machine that slows down meanwhile slows both, and the
-// medians are compared. The command's own cost besides its pass (the key,
-// the write-back before it, the message, the trip through the
+// that matches no user (one full pass) against one warm read of the file,
+// and "R" with a list that matches every user and five report columns
+// against the same report written by the least a program can do
+// (bench/report_floor.c: 64 KiB reads, the lines put together in place,
+// 64 KiB writes to a new file renamed over the old report), whose bytes
+// must be the door's (cmp). A yardstick of its own process (cat) would time
+// mostly the start of a process. The command's own cost besides its pass
+// (the key, the write-back before it, the message, the trip through the
 // pseudo-terminal) is the same "%" on a file of one record, timed in the
-// same rounds; the pass alone is the difference. The report replaces the old
-// Report.txt by renaming the new one over it, which on ext4 starts the new
-// file's write-out: writing the bytes and renaming them over an old report
-// of the same size is given as a second yardstick, its rename also alone.
-// One read, the writing and the rename are the floor of any report that
-// replaces the last one whole (the door's own work is what the report costs
-// above it); the floor takes the first yardstick's writing, as the second's,
-// which comes right after the first's file is freed, measures a quarter less
-// for the same bytes. Each figure is given as wall-clock time and as CPU
-// time (the door's from /proc/PID/schedstat, the yardsticks' of the
-// measuring thread, system time included): on a shared machine the wall
-// clock moves with the load, and the targets are judged on CPU time. A
-// virtual machine's CPUs also run at speeds of their own, so the doors and
-// the yardsticks share one CPU (ScanFigures), and each target is judged on
-// the median of the multiples taken within each round, next to the multiple
-// of the medians.
+// same rounds; the pass alone is the difference.
+//
+// What runs just before a piece of work moves its time: a read right after
+// the door's pass finds the file's pages in the CPU's caches, and so does
+// the door's pass right after a read; the yardstick that goes second looks
+// cheaper. So every timed piece, the door's or a yardstick, starts right
+// after the same untimed read of the file (warm cache for both), and within
+// a round the door and its yardstick take turns at going first.
+//
+// Writing the report's bytes once, and writing and renaming them over an
+// old report of their size, are given beside it: the report costs one read,
+// the writing and the rename at the least. Each figure is given as
+// wall-clock time and as CPU time (the door's from /proc/PID/schedstat, the
+// yardsticks' of the measuring thread, system time included, taken around
+// the work alone): on a shared machine the wall clock moves with the load,
+// and the targets are judged on CPU time. A virtual machine's CPUs also run
+// at speeds of their own, so the doors and the yardsticks share one CPU
+// (ScanFigures), and each target is judged on the median of the multiples
+// taken within each round, next to the multiple of the medians.
 #include <fcntl.h>
 #include <sched.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <utility>
 
 #include "bench/measure_door.h"
 #include "bench/measure_figures.h"
+#include "bench/report_floor.h"
+
+extern char** environ;
 
 namespace Measure {
 
@@ -43,8 +53,12 @@ namespace {
 
 constexpr std::size_t kRecords = 65536;
 constexpr int kScanTimeoutMs = 120000;
+// The caller of the fixtures' ExitInfo.Bbs, and the record the door's
+// pass starts after (the first permitted, where it starts).
+constexpr unsigned kCallerSecurity = 65535;
+constexpr long kStartRecord = 0;
 
-// Both yardsticks move 64 KiB a call, as the door's scan and report do.
+// The yardsticks move 64 KiB a call, as the door's scan and report do.
 constexpr std::size_t kPiece = 65536;
 
 // A time in wall-clock and in CPU milliseconds.
@@ -64,27 +78,27 @@ double DoorCpuMs(const DoorRun& run) {
     return f.cpuNs / 1e6;
 }
 
-// Times what a yardstick does in this thread.
+// Times work in this thread, both clocks around it alone.
 template <typename Work>
-Took InThisThread(Work work) {
+Took Timed(Work work) {
     const double cpu = ThreadCpuMs();
-    const double wall = work();
-    return {wall, ThreadCpuMs() - cpu};
+    const auto from = Clock::now();
+    work();
+    const auto to = Clock::now();
+    const double cpuTo = ThreadCpuMs();
+    return {MsBetween(from, to), cpuTo - cpu};
 }
 
 // The file read once, start to end, into one reused buffer: open, the
 // reads, close.
-double ReadOnceMs(const std::string& path) {
+void ReadOnce(const std::string& path) {
     static const auto buffer = std::make_unique<char[]>(kPiece);
-    auto from = Clock::now();
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     while (fd >= 0 && read(fd, buffer.get(), kPiece) > 0) {
     }
     if (fd >= 0) close(fd);
-    return MsBetween(from, Clock::now());
 }
 
-// The bytes written to a new file, the file kept.
 // The bytes written to a new file in pieces of kPiece: create, the writes,
 // close (the door's report is a new file renamed into place, not synced
 // either).
@@ -100,13 +114,11 @@ void WriteNewFile(const std::string& path, const std::string& bytes) {
 }
 
 // The bytes written once to a new file beside the report; the file is
-// removed outside the time.
-double WriteOnceMs(const std::string& path, const std::string& bytes) {
-    auto from = Clock::now();
-    WriteNewFile(path, bytes);
-    const double ms = MsBetween(from, Clock::now());
+// removed after the time (freeing its pages costs about as much again).
+Took WriteOnce(const std::string& path, const std::string& bytes) {
+    const Took took = Timed([&] { WriteNewFile(path, bytes); });
     unlink(path.c_str());
-    return ms;
+    return took;
 }
 
 // The same bytes written to a new file that is then renamed over an old one
@@ -114,21 +126,31 @@ double WriteOnceMs(const std::string& path, const std::string& bytes) {
 // put in place the same way, as the last report was (a rename over a file
 // starts the new file's write-out on ext4, and what the old one holds on
 // disk is freed by the next), so it stays for the next time. The rename
-// alone, in wall-clock and CPU time, goes to *renamed.
-double ReplaceOnceMs(const std::string& path, const std::string& bytes, Took* renamed) {
+// alone goes to *renamed.
+Took ReplaceOnce(const std::string& path, const std::string& bytes, Took* renamed) {
     const std::string old = path + ".old";
     if (access(old.c_str(), F_OK) != 0)
         for (int i = 0; i < 2; ++i) {  // the second rename is one over a file
             WriteNewFile(path, bytes);
             rename(path.c_str(), old.c_str());
         }
-    auto from = Clock::now();
-    WriteNewFile(path, bytes);
-    const auto renaming = Clock::now();
-    const double cpu = ThreadCpuMs();
-    if (rename(path.c_str(), old.c_str()) != 0) unlink(path.c_str());
-    *renamed = {MsBetween(renaming, Clock::now()), ThreadCpuMs() - cpu};
-    return MsBetween(from, Clock::now());
+    return Timed([&] {
+        WriteNewFile(path, bytes);
+        *renamed = Timed([&] {
+            if (rename(path.c_str(), old.c_str()) != 0) unlink(path.c_str());
+        });
+    });
+}
+
+// Whether cmp finds the two files the same.
+bool SameBytes(const std::string& a, const std::string& b) {
+    const char* argv[] = {"cmp", "-s", a.c_str(), b.c_str(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "cmp", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0)
+        return false;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // Answers the item prompts of one list: each key after the prompt it
@@ -169,6 +191,34 @@ Took FindNext(DoorRun& run) {
     return {ms, DoorCpuMs(run) - cpu};
 }
 
+// "R" with Security below 9999 (every user) and five columns, the items
+// typed before the time; from the "Q" that ends the columns, the wall
+// clock to the message and the door's CPU to its prompt; a wall time of -1
+// when it did not end. report_floor.c writes the same report.
+Took DoorReport(DoorRun& run, const std::function<void()>& justBefore) {
+    if (!SendLine(run, "R") || !Answer(run, {{"SearchItem  1: ", "S"},
+                                             {"SearchValue: ", "9999\r"},
+                                             {">, = or < ", "<"},
+                                             {"SearchItem  2: ", "Q"},
+                                             {"ReportItem  1: ", "S"},
+                                             {"ReportItem  2: ", "A"},
+                                             {"ReportItem  3: ", "L"},
+                                             {"ReportItem  4: ", "*"},
+                                             {"ReportItem  5: ", "3"},
+                                             {"ReportItem  6: ", ""}}))
+        return {-1, 0};
+    justBefore();
+    const double cpu = DoorCpuMs(run);
+    Clock::time_point sent = Clock::now(), done;
+    if (!SendLine(run, "Q") ||
+        !WaitLine(run, " users written to REPORT.TXT.", kScanTimeoutMs, &done))
+        return {-1, 0};
+    const double ms = MsBetween(sent, done);
+    WaitLine(run, PromptTail(), 10000);
+    WaitQuiet(run, 50);
+    return {ms, DoorCpuMs(run) - cpu};
+}
+
 struct Medians {
     std::vector<double> wall, cpu;
     void Add(const Took& t) {
@@ -188,6 +238,17 @@ std::string Ratios(const Took& t, const Took& yardstick, const std::string& what
            Ratio(t.cpuMs, yardstick.cpuMs) + ")";
 }
 
+// The lines of a report: all but the last end in CR LF, and four of them
+// are the header. (The count on the screen is 16 bits wide and shows
+// 65,536 as 0: the file tells.)
+std::size_t UserLines(const std::string& report) {
+    std::size_t ends = 0;
+    for (std::size_t at = report.find("\r\n"); at != std::string::npos;
+         at = report.find("\r\n", at + 2))
+        ++ends;
+    return ends >= 4 ? ends - 4 : 0;
+}
+
 std::vector<Row> ScansOnOneCpu(const Settings& settings) {
     auto users = ManyUsers(kRecords,
                            [](std::size_t i) { return static_cast<std::uint16_t>(10 + i % 1000); });
@@ -197,7 +258,12 @@ std::vector<Row> ScansOnOneCpu(const Settings& settings) {
     if (!StartDoor(run, bbs) || !WaitLine(run, PromptTail(), 10000))
         return {{"scans", "door did not start", "", false}};
     WaitQuiet(run, 200);
-    ReadOnceMs(bbs.UsersPath());  // the file in the page cache for everyone
+    const std::string path = bbs.UsersPath(), once = bbs.Path("written-once"),
+                      doorReport = bbs.Path("Report.txt"), floorReport = bbs.Path("floor-report");
+    // The file in the page cache and in the CPU's caches as far as they hold
+    // it, the same for every timed piece.
+    auto warm = [&] { ReadOnce(path); };
+    warm();
 
     // The same door on a file of one record, for the command's own cost.
     Fixtures::BbsFolder one({.users = ManyUsers(1, [](std::size_t) { return std::uint16_t{10}; }),
@@ -211,68 +277,55 @@ std::vector<Row> ScansOnOneCpu(const Settings& settings) {
     const double firstScanMs = SetSearchMs(run);
     if (firstScanMs < 0 || SetSearchMs(small) < 0)
         return {{"scans", "\"$\" gave no item prompt or did not end", "", false}};
+    // One report of each before the rounds, so that every report timed
+    // replaces an old one of its size.
+    if (DoorReport(run, [] {}).wallMs < 0) return {{"scans", "\"R\" did not end", "", false}};
+    const long floorLines = FloorReport(path.c_str(), floorReport.c_str(), kStartRecord,
+                                        kCallerSecurity);
 
-    Clock::time_point sent, done;
-    Medians reads, writes, replaces, renames, scan, command, reports;
+    Medians reads, writes, replaces, renames, scan, command, reports, floors;
     // Each round's own multiples, of CPU time: a round's door runs and its
     // yardsticks are close in time, so a machine whose speed drifts
     // between rounds moves both.
-    std::vector<double> passOverRead, reportOverWrite, reportOverFloor;
-    unsigned long written = 0;
-    std::string reportDigest, reportBytes;
-    const std::string path = bbs.UsersPath(), once = bbs.Path("written-once");
-    auto writeYardsticks = [&](const std::string& bytes) {
-        writes.Add(InThisThread([&] { return WriteOnceMs(once, bytes); }));
-        Took renamed;
-        replaces.Add(InThisThread([&] { return ReplaceOnceMs(once, bytes, &renamed); }));
-        renames.Add(renamed);
-    };
+    std::vector<double> passOverRead, reportOverFloor, reportOverWrite, reportOverLeast;
     for (int i = 0; i < settings.repeat; ++i) {
-        reads.Add(InThisThread([&] { return ReadOnceMs(path); }));
-        const Took big = FindNext(run), one = FindNext(small);
-        if (big.wallMs < 0 || one.wallMs < 0) return {{"scans", "\"%\" did not end", "", false}};
+        const bool doorFirst = i % 2 == 1;
+        auto readYardstick = [&] {
+            warm();
+            reads.Add(Timed([&] { ReadOnce(path); }));
+        };
+        if (!doorFirst) readYardstick();
+        warm();
+        const Took big = FindNext(run), fixed = FindNext(small);
+        if (big.wallMs < 0 || fixed.wallMs < 0)
+            return {{"scans", "\"%\" did not end", "", false}};
         scan.Add(big);
-        command.Add(one);
-        passOverRead.push_back((big.cpuMs - one.cpuMs) / reads.cpu.back());
+        command.Add(fixed);
+        if (doorFirst) readYardstick();
+        passOverRead.push_back((big.cpuMs - fixed.cpuMs) / reads.cpu.back());
 
-        // The report's own bytes, as the run before this one wrote them.
-        if (!reportBytes.empty()) writeYardsticks(reportBytes);
-        // Security below 9999 holds for every user; five columns.
-        if (!SendLine(run, "R") || !Answer(run, {{"SearchItem  1: ", "S"},
-                                                 {"SearchValue: ", "9999\r"},
-                                                 {">, = or < ", "<"},
-                                                 {"SearchItem  2: ", "Q"},
-                                                 {"ReportItem  1: ", "S"},
-                                                 {"ReportItem  2: ", "A"},
-                                                 {"ReportItem  3: ", "L"},
-                                                 {"ReportItem  4: ", "*"},
-                                                 {"ReportItem  5: ", "3"},
-                                                 {"ReportItem  6: ", ""}}))
-            return {{"scans", "\"R\" gave no item prompts", "", false}};
-        const double cpu = DoorCpuMs(run);
-        sent = Clock::now();
-        if (!SendLine(run, "Q") ||
-            !WaitLine(run, " users written to REPORT.TXT.", kScanTimeoutMs, &done))
-            return {{"scans", "\"R\" did not end", "", false}};
-        const double reportMs = MsBetween(sent, done);
-        // The count just before the message.
-        // The count on the screen is 16 bits wide (65,536 shows as 0): the
-        // lines of the file tell. All but the last end in CR LF, and four
-        // of them are the header.
-        std::string report = Fixtures::ReadFileBytes(bbs.Path("Report.txt"));
-        if (reportBytes.empty()) writeYardsticks(report);
-        std::size_t ends = 0;
-        for (std::size_t at = report.find("\r\n"); at != std::string::npos;
-             at = report.find("\r\n", at + 2))
-            ++ends;
-        written = ends >= 4 ? ends - 4 : 0;
-        reportDigest = Digest(report);
-        reportBytes = std::move(report);
-        WaitLine(run, PromptTail(), 10000);
-        WaitQuiet(run, 50);
-        reports.Add({reportMs, DoorCpuMs(run) - cpu});
-        reportOverWrite.push_back(reports.cpu.back() / writes.cpu.back());
-        reportOverFloor.push_back(reports.cpu.back() /
+        auto floorYardstick = [&] {
+            warm();
+            floors.Add(Timed([&] {
+                FloorReport(path.c_str(), floorReport.c_str(), kStartRecord, kCallerSecurity);
+            }));
+        };
+        if (!doorFirst) floorYardstick();
+        const Took report = DoorReport(run, warm);
+        if (report.wallMs < 0) return {{"scans", "\"R\" did not end", "", false}};
+        reports.Add(report);
+        if (doorFirst) floorYardstick();
+        reportOverFloor.push_back(report.cpuMs / floors.cpu.back());
+
+        const std::string bytes = Fixtures::ReadFileBytes(doorReport);
+        warm();
+        writes.Add(WriteOnce(once, bytes));
+        warm();
+        Took renamed;
+        replaces.Add(ReplaceOnce(once, bytes, &renamed));
+        renames.Add(renamed);
+        reportOverWrite.push_back(report.cpuMs / writes.cpu.back());
+        reportOverLeast.push_back(report.cpuMs /
                                   (reads.cpu.back() + writes.cpu.back() + renames.cpu.back()));
     }
     ProcFigures proc;
@@ -282,19 +335,23 @@ std::vector<Row> ScansOnOneCpu(const Settings& settings) {
     SendLine(small, "q");
     E2e::PtyWaitExit(small.process, 10000);
 
+    const std::string reportBytes = Fixtures::ReadFileBytes(doorReport);
+    const std::size_t written = UserLines(reportBytes);
+    const bool same = SameBytes(doorReport, floorReport);
     const Took read = reads.Median(), write = writes.Median(), replace = replaces.Median(),
                renamed = renames.Median(), pass = scan.Median(), fixed = command.Median(),
-               reported = reports.Median();
+               reported = reports.Median(), floor = floors.Median();
     const Took alone{pass.wallMs - fixed.wallMs, pass.cpuMs - fixed.cpuMs};
     std::string runs = " (median of " + std::to_string(settings.repeat) + ")";
     const struct {
-        double pass, report, floor;
-    } paired{Measure::Median(passOverRead), Measure::Median(reportOverWrite),
-             Measure::Median(reportOverFloor)};
+        double pass, report, write, least;
+    } paired{Measure::Median(passOverRead), Measure::Median(reportOverFloor),
+             Measure::Median(reportOverWrite), Measure::Median(reportOverLeast)};
     return {
-        {"Users.Bbs read once in one process, 65,536 records" + runs, Both(read), "", true},
+        {"Users.Bbs read once, warm, in one process, 65,536 records" + runs, Both(read), "",
+         true},
         {"Report.txt's " + std::to_string(reportBytes.size()) +
-             " bytes written once in one process" + runs,
+             " bytes written once to a new file in one process" + runs,
          Both(write), "", true},
         {"the same bytes written and renamed over an old report of their size" + runs,
          Both(replace), "", true},
@@ -306,18 +363,21 @@ std::vector<Row> ScansOnOneCpu(const Settings& settings) {
         {"\"%\", the pass alone (the difference)",
          Both(alone) + " = " + Ratios(alone, read, "one read") + "; by round, CPU " +
              Fixed(paired.pass, 2) + "x",
-         "CPU <= 3x one read, by round", paired.pass <= 3},
+         "CPU <= 3x one warm read, by round", paired.pass <= 3},
         {"\"$\" the same list, first scan (one run)",
          Fixed(firstScanMs, 2) + " ms = " + Ratio(firstScanMs, read.wallMs) + " one read", "",
          true},
+        {"the same report by bench/report_floor.c, " + std::to_string(floorLines) + " lines" + runs,
+         Both(floor) + (same ? "; the same bytes as Report.txt (cmp)"
+                             : "; **not** the bytes of Report.txt (cmp)"),
+         "the same bytes", same && floorLines == static_cast<long>(kRecords)},
         {"\"R\" matching all, 5 columns, " + std::to_string(written) + " lines" + runs,
-         Both(reported) + " = " + Ratios(reported, write, "writing its bytes") + ", " +
-             Ratios(reported, replace, "writing and renaming them") + "; by round, CPU " +
-             Fixed(paired.report, 2) + "x writing its bytes, " + Fixed(paired.floor, 2) +
-             "x its floor (one read, the writing and the rename); "
-             "Report.txt digest " +
-             reportDigest,
-         "CPU <= 2x writing its bytes, by round", paired.report <= 2 && written == kRecords},
+         Both(reported) + " = " + Ratios(reported, floor, "the C report") + ", " +
+             Ratios(reported, write, "writing its bytes") + "; by round, CPU " +
+             Fixed(paired.report, 2) + "x the C report, " + Fixed(paired.write, 2) +
+             "x writing its bytes, " + Fixed(paired.least, 2) +
+             "x one read, the writing and the rename; Report.txt digest " + Digest(reportBytes),
+         "CPU <= 1.3x the C report, by round", paired.report <= 1.3 && written == kRecords},
         {"peak resident memory after the scans (VmHWM)", std::to_string(proc.peakRssKiB) + " KiB",
          "< 4096 KiB", proc.peakRssKiB < 4096},
     };
