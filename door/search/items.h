@@ -25,14 +25,38 @@ struct ItemField {
     char code;
     ItemKind kind;
     ItemTest test;
-    // Numbers: the field's 16 bits as stored (CompareInt reads them signed).
-    std::uint16_t (*number)(const UserRecord&);
-    // Texts and the date: the field's text as stored.
-    std::string_view (*text)(const UserRecord&);
-    // Switches: the byte that holds the switch, and its bit.
-    std::uint8_t (*switchByte)(const UserRecord&);
+    // Where the field stands in the record, read in place by the
+    // accessors below (a pass tests tens of thousands of records, and a
+    // call through a pointer for each field of each record cost more than
+    // the test itself). Numbers: 16 bits, low byte first, or one byte when
+    // size is 1 (CompareInt reads them signed). Texts and the date: the
+    // length byte, then room for size characters. Switches: the byte that
+    // holds the switch, and its bit. Flags: the four sets.
+    std::uint8_t at;
+    std::uint8_t size;
     std::uint8_t mask;
 };
+
+inline const unsigned char* FieldBytes(const ItemField& field, const UserRecord& user) {
+    return reinterpret_cast<const unsigned char*>(&user) + field.at;
+}
+
+// The number as stored.
+inline std::uint16_t FieldNumber(const ItemField& field, const UserRecord& user) {
+    const unsigned char* b = FieldBytes(field, user);
+    return field.size == 1 ? b[0] : static_cast<std::uint16_t>(b[0] | b[1] << 8);
+}
+
+// The text as stored; a length byte above the room reads the whole field.
+inline std::string_view FieldText(const ItemField& field, const UserRecord& user) {
+    const unsigned char* b = FieldBytes(field, user);
+    return {reinterpret_cast<const char*>(b + 1), b[0] < field.size ? b[0] : field.size};
+}
+
+// The byte that holds a switch.
+inline std::uint8_t FieldByte(const ItemField& field, const UserRecord& user) {
+    return *FieldBytes(field, user);
+}
 
 // The entries by code; nullptr where a code is no item code.
 extern const std::array<const ItemField*, 256> kItemByCode;

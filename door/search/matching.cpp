@@ -3,6 +3,7 @@
 #include "door/search/matching.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "door/console/convert.h"
@@ -41,20 +42,33 @@ bool DateTest(const CriteriaTest::Item& item, std::string_view lastDate) {
     }
 }
 
+bool InRange(const CriteriaTest::Item& item, std::int32_t value) {
+    return value >= item.low && value <= item.high;
+}
+
+// The values "<", "=" or ">" number admits, as Compare settles them.
+void SetRange(CriteriaTest::Item& item) {
+    const std::int32_t number = item.number;
+    switch (item.comparison) {
+        case '<': item.low = INT32_MIN, item.high = number - 1; break;
+        case '=': item.low = item.high = number; break;
+        case '>': item.low = number + 1, item.high = INT32_MAX; break;
+        default: item.low = 1, item.high = 0; break;
+    }
+}
+
 bool ItemMatches(const CriteriaTest::Item& item, const UserRecord& user) {
     const ItemField& field = *item.field;
     switch (field.test) {
-        case ItemTest::CompareWord:
-            return CompareWord(item.comparison, field.number(user), item.number);
+        case ItemTest::CompareWord: return InRange(item, FieldNumber(field, user));
         case ItemTest::CompareInt:
-            return CompareInt(item.comparison, static_cast<std::int16_t>(field.number(user)),
-                              item.number);
-        case ItemTest::TextMatches: return TextMatches(item.text, field.text(user));
+            return InRange(item, static_cast<std::int16_t>(FieldNumber(field, user)));
+        case ItemTest::TextMatches: return TextMatches(item.text, FieldText(field, user));
         case ItemTest::TestFlagSet:
             return TestFlagSet(item.comparison, item.mode, user.Flags, item.mask);
         case ItemTest::TestSwitch:
-            return TestSwitch(item.comparison, field.switchByte(user), item.mask);
-        case ItemTest::DateTest: return DateTest(item, field.text(user));
+            return TestSwitch(item.comparison, FieldByte(field, user), item.mask);
+        case ItemTest::DateTest: return DateTest(item, FieldText(field, user));
     }
     return false;
 }
@@ -128,6 +142,7 @@ CriteriaTest PrepareCriteria(const CriteriaList& list) {
         item.comparison = At(from.Value, 0);
         item.mode = At(from.Value, 1);
         item.number = from.Number;
+        SetRange(item);
         item.mask = static_cast<std::uint8_t>(from.Number & 0xFF);
         item.text = from.Value;
         item.date1 = DateToPacked(Slice(from.Value, 1, 8));

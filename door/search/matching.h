@@ -21,6 +21,9 @@ struct CriteriaTest {
         char comparison = 0;  // numbers, dates; the mode of a switch; a flag's set letter
         char mode = 0;        // a flag's "I" or "E"
         std::uint16_t number = 0;
+        // A number item holds the values from low to high (none when low >
+        // high): the comparison is settled once, not for every record.
+        std::int32_t low = 1, high = 0;
         std::uint8_t mask = 0;
         std::string_view text;   // a text item's search text
         std::int32_t date1 = 0;  // a date item's dates, packed

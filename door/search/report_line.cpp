@@ -85,41 +85,57 @@ const ReportColumn* FindColumn(char code) {
 
 char At(const std::string& text, std::size_t i) { return i < text.size() ? text[i] : '\0'; }
 
-// The text cut or filled with blanks to a text column's width. The blanks
-// are put over the widest text column whatever the width, with no call,
-// and the next column goes over those past the width; the line's room
-// holds them, as no column before is wider either.
-char* PutPadded(char* at, std::string_view text, std::size_t width) {
-    std::memset(at, ' ', kWidestText);
-    std::memcpy(at, text.data(), std::min(text.size(), width));
-    return at + width;
-}
+// The bytes a text is masked over, in whole words of eight: the name's,
+// and every other text column's (kReportTextSpan, report_line.h).
+constexpr std::size_t kNameSpan = 40;
+static_assert(kNameSpan >= kNameWidth && kReportTextSpan >= kWidestText &&
+              kNameSpan % 8 == 0 && kReportTextSpan % 8 == 0 && kNameSpan >= kReportTextSpan);
 
-// kNameWidth bytes of 0xFF, then as many zeros: the kNameWidth bytes from
-// kNameWidth - n on keep the first n characters of a text and blank the
-// rest.
+// kNameSpan bytes of 0xFF, then as many zeros: the bytes from kNameSpan -
+// n on keep the first n characters of a text and blank the rest.
 constexpr auto kKeepMasks = [] {
-    std::array<unsigned char, 2 * kNameWidth> bytes{};
-    for (std::size_t i = 0; i < kNameWidth; ++i) bytes[i] = 0xFF;
+    std::array<unsigned char, 2 * kNameSpan> bytes{};
+    for (std::size_t i = 0; i < kNameSpan; ++i) bytes[i] = 0xFF;
     return bytes;
 }();
 
-// The name padded to its column, on every line: the kNameWidth bytes from
-// the name's first character on (the last of them is the next field's, and
-// always blanked) are masked to blanks past the length, with no branch and
-// no call, where a copy of the length and a fill of the rest cost more than
-// the line's other columns together.
+std::uint64_t Word(const unsigned char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// A text field padded to its column, on every line: span bytes from the
+// field's first character on are masked to blanks past its length, eight
+// at a time, with no branch and no call, where a copy of the length and a
+// fill of the rest cost more than the line's other columns together. The
+// bytes past the field are the record's own (the static_assert below), and
+// always blanked; those past the width are put over by the next column or
+// lie past the line's end, in the room the line is put together in.
+template <std::size_t span>
+char* PutMasked(char* at, const UserRecord& user, std::size_t field, std::size_t room,
+                std::size_t width) {
+    constexpr std::uint64_t kBlanks = 0x2020202020202020;
+    const auto* chars = reinterpret_cast<const unsigned char*>(&user) + field + 1;
+    const std::size_t size = chars[-1] < room ? chars[-1] : room;
+    const unsigned char* keep = kKeepMasks.data() + kNameSpan - size;
+    for (std::size_t i = 0; i < span; i += 8) {
+        const std::uint64_t k = Word(keep + i);
+        const std::uint64_t padded = (Word(chars + i) & k) | (kBlanks & ~k);
+        std::memcpy(at + i, &padded, sizeof padded);
+    }
+    return at + width;
+}
+
+// The spans stay inside the record: the home phone is the last text of a
+// text column in it.
+static_assert(offsetof(UserRecord, HomePhone) + 1 + kReportTextSpan <= sizeof(UserRecord) &&
+              offsetof(UserRecord, Name) + 1 + kNameSpan <= sizeof(UserRecord) &&
+              sizeof(UserRecord::Name) - 1 < kNameWidth);
+
 char* PutName(char* at, const UserRecord& user) {
-    static_assert(offsetof(UserRecord, Name) + 1 + kNameWidth <= sizeof(UserRecord) &&
-                  sizeof user.Name.chars < kNameWidth);
-    const auto* chars =
-        reinterpret_cast<const unsigned char*>(&user) + offsetof(UserRecord, Name) + 1;
-    const unsigned char* keep = kKeepMasks.data() + kNameWidth - user.Name.Size();
-    unsigned char padded[kNameWidth];
-    for (std::size_t i = 0; i < kNameWidth; ++i)
-        padded[i] = static_cast<unsigned char>((chars[i] & keep[i]) | (' ' & ~keep[i]));
-    std::memcpy(at, padded, kNameWidth);
-    return at + kNameWidth;
+    return PutMasked<kNameSpan>(at, user, offsetof(UserRecord, Name),
+                                sizeof(UserRecord::Name) - 1, kNameWidth);
 }
 
 char* Put(char* at, std::string_view text) {
@@ -127,22 +143,45 @@ char* Put(char* at, std::string_view text) {
     return at + text.size();
 }
 
+// "00" to "99", for the digits of a number two at a time.
+constexpr auto kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
 // As WordToText and IntToText give it: right-aligned in five, a wider
-// value (-32768) whole, and it shifts the rest of its line.
+// value (-32768) whole, and it shifts the rest of its line. Every column's
+// value is a 16-bit number, five digits at most; they are written from the
+// right end, two at a time, over eight blanks (the line's room holds them,
+// and the next column or the line end puts over those past the number).
 char* PutNumber(char* at, std::int32_t value) {
     constexpr std::size_t kWidth = 5;
-    char digits[8];
-    std::size_t n = 0;
     std::uint32_t magnitude =
-        value < 0 ? static_cast<std::uint32_t>(-value) : static_cast<std::uint32_t>(value);
-    do {
-        digits[n++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude > 0);
-    if (value < 0) digits[n++] = '-';
-    for (std::size_t i = n; i < kWidth; ++i) *at++ = ' ';
-    while (n > 0) *at++ = digits[--n];
-    return at;
+        value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    const std::size_t digits = magnitude >= 10000 ? 5
+                               : magnitude >= 1000 ? 4
+                               : magnitude >= 100  ? 3
+                               : magnitude >= 10   ? 2
+                                                   : 1;
+    char* end = at + std::max(kWidth, digits + (value < 0 ? 1 : 0));
+    std::memcpy(at, "        ", 8);
+    char* p = end;
+    for (; magnitude >= 100; magnitude /= 100) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs.data() + 2 * (magnitude % 100), 2);
+    }
+    if (magnitude >= 10) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs.data() + 2 * magnitude, 2);
+    } else {
+        *--p = static_cast<char>('0' + magnitude);
+    }
+    if (value < 0) *--p = '-';
+    return end;
 }
 
 char* PutFlags(char* at, std::uint8_t flags) {
@@ -154,19 +193,28 @@ std::uint8_t FlagByte(const UserRecord& user, char letter) {
     return (letter >= 'A' && letter <= 'D') ? user.Flags[letter - 'A'] : 0;
 }
 
+// The date as stored (8 characters at most), copied whole and cut to its
+// length: the next column puts its bytes over the rest.
+char* PutDate(char* at, const UserRecord& user, std::size_t field, std::size_t room) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&user) + field;
+    static_assert(offsetof(UserRecord, LastDate) + sizeof(UserRecord::LastDate) <=
+                  sizeof(UserRecord));
+    std::memcpy(at, bytes + 1, sizeof(UserRecord::LastDate) - 1);
+    return at + (bytes[0] < room ? bytes[0] : room);
+}
+
 char* PutColumn(char* at, const ReportLayout::Column& c, const UserRecord& user) {
-    const ItemField& field = *c.field;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&user) + c.at;
     switch (c.kind) {
-        case ColumnKind::Date: at = Put(at, field.text(user)); break;
-        case ColumnKind::Switch:
-            return Put(at, (field.switchByte(user) & field.mask) ? " ON  " : "OFF  ");
+        case ColumnKind::Date: at = PutDate(at, user, c.at, c.room); break;
+        case ColumnKind::Switch: return Put(at, (bytes[0] & c.mask) ? " ON  " : "OFF  ");
         case ColumnKind::Number: {
-            const std::uint16_t v = field.number(user);
-            at = PutNumber(at,
-                           field.test == ItemTest::CompareInt ? static_cast<std::int16_t>(v) : v);
+            // The byte after a one-byte number is the record's own.
+            const auto v = static_cast<std::uint16_t>(bytes[0] | ((bytes[1] << 8) & c.highByte));
+            at = PutNumber(at, c.isSigned ? static_cast<std::int16_t>(v) : v);
             break;
         }
-        case ColumnKind::Text: return PutPadded(at, field.text(user), c.width);
+        case ColumnKind::Text: return PutMasked<kReportTextSpan>(at, user, c.at, c.room, c.width);
         case ColumnKind::Flag: at = PutFlags(at, FlagByte(user, c.flagSet)); break;
         case ColumnKind::None: return at;
     }
@@ -192,7 +240,16 @@ ReportLayout LayOutColumns(const CriteriaList& columns) {
         const ItemField* field = FindItem(item.Code);
         // A code with no column or no field writes nothing.
         if (!c || !field || c->kind == ColumnKind::None) continue;
-        layout.columns[layout.count++] = {c->kind, field, ColumnWidth(*c), At(item.Value, 0)};
+        layout.columns[layout.count++] = {
+            .kind = c->kind,
+            .at = field->at,
+            .room = field->size,
+            .mask = field->mask,
+            .highByte = static_cast<std::uint16_t>(field->size == 2 ? 0xFF00 : 0),
+            .isSigned = field->test == ItemTest::CompareInt,
+            .width = ColumnWidth(*c),
+            .flagSet = At(item.Value, 0),
+        };
     }
     return layout;
 }

@@ -25,9 +25,13 @@ enum class ColumnKind : std::uint8_t { Date, Switch, Number, Text, Flag, None };
 struct ReportLayout {
     struct Column {
         ColumnKind kind = ColumnKind::None;
-        const ItemField* field = nullptr;
-        std::size_t width = 0;  // a text column's
-        char flagSet = 0;       // a flag column's set letter, A to D
+        std::uint8_t at = 0;          // the field's place in the record (a text's length byte)
+        std::uint8_t room = 0;        // a text's characters at most
+        std::uint8_t mask = 0;        // a switch's bit
+        std::uint16_t highByte = 0;   // a number's: 0xFF00 for 16 bits, 0 for one byte
+        bool isSigned = false;        // a number's
+        std::size_t width = 0;        // a text column's
+        char flagSet = 0;             // a flag column's set letter, A to D
     };
     int count = 0;
     Column columns[MaxCriteriaItems];
@@ -35,10 +39,15 @@ struct ReportLayout {
 
 ReportLayout LayOutColumns(const CriteriaList& columns);
 
-// The longest a user line can be: the name, ten of the widest column (a
-// text column; a number written whole takes 7 at most), the line end.
+// The room a user line is put together in: the name, ten of the widest
+// column (a text column; a number written whole takes 7 at most), the line
+// end, and the bytes a text column puts past its width, which the next
+// column puts over (a text is masked to its column in whole words of
+// kReportTextSpan bytes).
 inline constexpr std::size_t kWidestText = 26;
-inline constexpr std::size_t kMostReportLine = kNameWidth + MaxCriteriaItems * kWidestText + 2;
+inline constexpr std::size_t kReportTextSpan = 32;
+inline constexpr std::size_t kMostReportLine =
+    kNameWidth + MaxCriteriaItems * kWidestText + 2 + (kReportTextSpan - kWidestText);
 
 // Writes the line of user, CR LF included, at out, which has room for
 // kMostReportLine bytes; gives its length.

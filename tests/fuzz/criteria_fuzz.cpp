@@ -81,7 +81,7 @@ void CheckItem(const CriteriaItem& item, const UserRecord& user) {
             break;
         }
         case ItemKind::Text: {
-            const std::string text = UpperText(field->text(user));
+            const std::string text = UpperText(FieldText(*field, user));
             if (item.Value.empty()) {
                 if (!matches) Fail("an empty search text did not match");
             } else if (matches) {
