@@ -249,6 +249,13 @@ std::size_t UserLines(const std::string& report) {
     return ends >= 4 ? ends - 4 : 0;
 }
 
+// " (x yardstick first, y door first)": the rounds' medians by order.
+std::string ByOrder(const std::vector<double> (&byOrder)[2]) {
+    if (byOrder[0].empty() || byOrder[1].empty()) return "";
+    return " (" + Fixed(Median(byOrder[0]), 2) + "x yardstick first, " +
+           Fixed(Median(byOrder[1]), 2) + "x door first)";
+}
+
 std::vector<Row> ScansOnOneCpu(const Settings& settings) {
     auto users = ManyUsers(kRecords,
                            [](std::size_t i) { return static_cast<std::uint16_t>(10 + i % 1000); });
@@ -288,6 +295,8 @@ std::vector<Row> ScansOnOneCpu(const Settings& settings) {
     // yardsticks are close in time, so a machine whose speed drifts
     // between rounds moves both.
     std::vector<double> passOverRead, reportOverFloor, reportOverWrite, reportOverLeast;
+    // The same multiples by which went first: the door's run or its yardstick.
+    std::vector<double> passByOrder[2], reportByOrder[2];
     for (int i = 0; i < settings.repeat; ++i) {
         const bool doorFirst = i % 2 == 1;
         auto readYardstick = [&] {
@@ -303,6 +312,7 @@ std::vector<Row> ScansOnOneCpu(const Settings& settings) {
         command.Add(fixed);
         if (doorFirst) readYardstick();
         passOverRead.push_back((big.cpuMs - fixed.cpuMs) / reads.cpu.back());
+        passByOrder[doorFirst].push_back(passOverRead.back());
 
         auto floorYardstick = [&] {
             warm();
@@ -316,6 +326,7 @@ std::vector<Row> ScansOnOneCpu(const Settings& settings) {
         reports.Add(report);
         if (doorFirst) floorYardstick();
         reportOverFloor.push_back(report.cpuMs / floors.cpu.back());
+        reportByOrder[doorFirst].push_back(reportOverFloor.back());
 
         const std::string bytes = Fixtures::ReadFileBytes(doorReport);
         warm();
@@ -362,7 +373,7 @@ std::vector<Row> ScansOnOneCpu(const Settings& settings) {
          true},
         {"\"%\", the pass alone (the difference)",
          Both(alone) + " = " + Ratios(alone, read, "one read") + "; by round, CPU " +
-             Fixed(paired.pass, 2) + "x",
+             Fixed(paired.pass, 2) + "x" + ByOrder(passByOrder),
          "CPU <= 3x one warm read, by round", paired.pass <= 3},
         {"\"$\" the same list, first scan (one run)",
          Fixed(firstScanMs, 2) + " ms = " + Ratio(firstScanMs, read.wallMs) + " one read", "",
@@ -374,7 +385,8 @@ std::vector<Row> ScansOnOneCpu(const Settings& settings) {
         {"\"R\" matching all, 5 columns, " + std::to_string(written) + " lines" + runs,
          Both(reported) + " = " + Ratios(reported, floor, "the C report") + ", " +
              Ratios(reported, write, "writing its bytes") + "; by round, CPU " +
-             Fixed(paired.report, 2) + "x the C report, " + Fixed(paired.write, 2) +
+             Fixed(paired.report, 2) + "x the C report" + ByOrder(reportByOrder) + ", " +
+             Fixed(paired.write, 2) +
              "x writing its bytes, " + Fixed(paired.least, 2) +
              "x one read, the writing and the rename; Report.txt digest " + Digest(reportBytes),
          "CPU <= 1.3x the C report, by round", paired.report <= 1.3 && written == kRecords},
