@@ -287,8 +287,8 @@ std::vector<Row> ScansOnOneCpu(const Settings& settings) {
     // One report of each before the rounds, so that every report timed
     // replaces an old one of its size.
     if (DoorReport(run, [] {}).wallMs < 0) return {{"scans", "\"R\" did not end", "", false}};
-    const long floorLines = FloorReport(path.c_str(), floorReport.c_str(), kStartRecord,
-                                        kCallerSecurity);
+    const long floorLines =
+        FloorReport(path.c_str(), floorReport.c_str(), kStartRecord, kCallerSecurity);
 
     Medians reads, writes, replaces, renames, scan, command, reports, floors;
     // Each round's own multiples, of CPU time: a round's door runs and its
@@ -306,8 +306,7 @@ std::vector<Row> ScansOnOneCpu(const Settings& settings) {
         if (!doorFirst) readYardstick();
         warm();
         const Took big = FindNext(run), fixed = FindNext(small);
-        if (big.wallMs < 0 || fixed.wallMs < 0)
-            return {{"scans", "\"%\" did not end", "", false}};
+        if (big.wallMs < 0 || fixed.wallMs < 0) return {{"scans", "\"%\" did not end", "", false}};
         scan.Add(big);
         command.Add(fixed);
         if (doorFirst) readYardstick();
@@ -359,8 +358,7 @@ std::vector<Row> ScansOnOneCpu(const Settings& settings) {
     } paired{Measure::Median(passOverRead), Measure::Median(reportOverFloor),
              Measure::Median(reportOverWrite), Measure::Median(reportOverLeast)};
     return {
-        {"Users.Bbs read once, warm, in one process, 65,536 records" + runs, Both(read), "",
-         true},
+        {"Users.Bbs read once, warm, in one process, 65,536 records" + runs, Both(read), "", true},
         {"Report.txt's " + std::to_string(reportBytes.size()) +
              " bytes written once to a new file in one process" + runs,
          Both(write), "", true},
@@ -386,8 +384,7 @@ std::vector<Row> ScansOnOneCpu(const Settings& settings) {
          Both(reported) + " = " + Ratios(reported, floor, "the C report") + ", " +
              Ratios(reported, write, "writing its bytes") + "; by round, CPU " +
              Fixed(paired.report, 2) + "x the C report" + ByOrder(reportByOrder) + ", " +
-             Fixed(paired.write, 2) +
-             "x writing its bytes, " + Fixed(paired.least, 2) +
+             Fixed(paired.write, 2) + "x writing its bytes, " + Fixed(paired.least, 2) +
              "x one read, the writing and the rename; Report.txt digest " + Digest(reportBytes),
          "CPU <= 1.3x the C report, by round", paired.report <= 1.3 && written == kRecords},
         {"peak resident memory after the scans (VmHWM)", std::to_string(proc.peakRssKiB) + " KiB",

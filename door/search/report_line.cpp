@@ -88,8 +88,8 @@ char At(const std::string& text, std::size_t i) { return i < text.size() ? text[
 // The bytes a text is masked over, in whole words of eight: the name's,
 // and every other text column's (kReportTextSpan, report_line.h).
 constexpr std::size_t kNameSpan = 40;
-static_assert(kNameSpan >= kNameWidth && kReportTextSpan >= kWidestText &&
-              kNameSpan % 8 == 0 && kReportTextSpan % 8 == 0 && kNameSpan >= kReportTextSpan);
+static_assert(kNameSpan >= kNameWidth && kReportTextSpan >= kWidestText && kNameSpan % 8 == 0 &&
+              kReportTextSpan % 8 == 0 && kNameSpan >= kReportTextSpan);
 
 // kNameSpan bytes of 0xFF, then as many zeros: the bytes from kNameSpan -
 // n on keep the first n characters of a text and blank the rest.
@@ -134,8 +134,8 @@ static_assert(offsetof(UserRecord, HomePhone) + 1 + kReportTextSpan <= sizeof(Us
               sizeof(UserRecord::Name) - 1 < kNameWidth);
 
 char* PutName(char* at, const UserRecord& user) {
-    return PutMasked<kNameSpan>(at, user, offsetof(UserRecord, Name),
-                                sizeof(UserRecord::Name) - 1, kNameWidth);
+    return PutMasked<kNameSpan>(at, user, offsetof(UserRecord, Name), sizeof(UserRecord::Name) - 1,
+                                kNameWidth);
 }
 
 char* Put(char* at, std::string_view text) {
@@ -162,7 +162,7 @@ char* PutNumber(char* at, std::int32_t value) {
     constexpr std::size_t kWidth = 5;
     std::uint32_t magnitude =
         value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-    const std::size_t digits = magnitude >= 10000 ? 5
+    const std::size_t digits = magnitude >= 10000  ? 5
                                : magnitude >= 1000 ? 4
                                : magnitude >= 100  ? 3
                                : magnitude >= 10   ? 2

@@ -25,13 +25,13 @@ enum class ColumnKind : std::uint8_t { Date, Switch, Number, Text, Flag, None };
 struct ReportLayout {
     struct Column {
         ColumnKind kind = ColumnKind::None;
-        std::uint8_t at = 0;          // the field's place in the record (a text's length byte)
-        std::uint8_t room = 0;        // a text's characters at most
-        std::uint8_t mask = 0;        // a switch's bit
-        std::uint16_t highByte = 0;   // a number's: 0xFF00 for 16 bits, 0 for one byte
-        bool isSigned = false;        // a number's
-        std::size_t width = 0;        // a text column's
-        char flagSet = 0;             // a flag column's set letter, A to D
+        std::uint8_t at = 0;         // the field's place in the record (a text's length byte)
+        std::uint8_t room = 0;       // a text's characters at most
+        std::uint8_t mask = 0;       // a switch's bit
+        std::uint16_t highByte = 0;  // a number's: 0xFF00 for 16 bits, 0 for one byte
+        bool isSigned = false;       // a number's
+        std::size_t width = 0;       // a text column's
+        char flagSet = 0;            // a flag column's set letter, A to D
     };
     int count = 0;
     Column columns[MaxCriteriaItems];
