@@ -55,6 +55,14 @@ constexpr ItemField kItems[] = {
 #undef KIVRA_FIELD
 #undef KIVRA_TEXT
 
+constexpr bool TextsHaveTheirSpan() {
+    for (const ItemField& item : kItems)
+        if (item.kind == ItemKind::Text && item.at + 1 + kTextFieldSpan > sizeof(UserRecord))
+            return false;
+    return true;
+}
+static_assert(TextsHaveTheirSpan());
+
 constexpr std::array<const ItemField*, 256> IndexByCode() {
     std::array<const ItemField*, 256> byCode{};
     for (const ItemField& item : kItems) byCode[static_cast<unsigned char>(item.code)] = &item;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -36,6 +37,11 @@ struct ItemField {
     std::uint8_t size;
     std::uint8_t mask;
 };
+
+// Every text field is followed in the record by enough bytes that this
+// many from its first character on are the record's own: the report reads
+// a text in whole words over them (door/search/report_line.cpp).
+inline constexpr std::size_t kTextFieldSpan = 32;
 
 inline const unsigned char* FieldBytes(const ItemField& field, const UserRecord& user) {
     return reinterpret_cast<const unsigned char*>(&user) + field.at;

@@ -109,7 +109,7 @@ std::uint64_t Word(const unsigned char* bytes) {
 // field's first character on are masked to blanks past its length, eight
 // at a time, with no branch and no call, where a copy of the length and a
 // fill of the rest cost more than the line's other columns together. The
-// bytes past the field are the record's own (the static_assert below), and
+// bytes past the field are the record's own (kTextFieldSpan), and
 // always blanked; those past the width are put over by the next column or
 // lie past the line's end, in the room the line is put together in.
 template <std::size_t span>
@@ -127,10 +127,9 @@ char* PutMasked(char* at, const UserRecord& user, std::size_t field, std::size_t
     return at + width;
 }
 
-// The spans stay inside the record: the home phone is the last text of a
-// text column in it.
-static_assert(offsetof(UserRecord, HomePhone) + 1 + kReportTextSpan <= sizeof(UserRecord) &&
-              offsetof(UserRecord, Name) + 1 + kNameSpan <= sizeof(UserRecord) &&
+// The name's span stays inside the record (a text column's is
+// kTextFieldSpan, which items.cpp checks for every text field).
+static_assert(offsetof(UserRecord, Name) + 1 + kNameSpan <= sizeof(UserRecord) &&
               sizeof(UserRecord::Name) - 1 < kNameWidth);
 
 char* PutName(char* at, const UserRecord& user) {

@@ -45,7 +45,7 @@ ReportLayout LayOutColumns(const CriteriaList& columns);
 // column puts over (a text is masked to its column in whole words of
 // kReportTextSpan bytes).
 inline constexpr std::size_t kWidestText = 26;
-inline constexpr std::size_t kReportTextSpan = 32;
+inline constexpr std::size_t kReportTextSpan = kTextFieldSpan;
 inline constexpr std::size_t kMostReportLine =
     kNameWidth + MaxCriteriaItems * kWidestText + 2 + (kReportTextSpan - kWidestText);
 
