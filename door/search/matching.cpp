@@ -97,11 +97,14 @@ bool TextMatches(std::string_view searchText, std::string_view fieldText) {
     }();
     auto upper = [](char c) { return kUpper[static_cast<unsigned char>(c)]; };
     if (upper(fieldText[0]) != searchText[0] || searchText.size() > fieldText.size()) return false;
-    const std::size_t last = fieldText.size() - searchText.size();
+    // Each place is tried at its first and last character before the rest.
+    const std::size_t n = searchText.size(), last = fieldText.size() - n;
+    const char first = searchText[0], final = searchText[n - 1];
     for (std::size_t at = 0; at <= last; ++at) {
-        std::size_t i = 0;
-        while (i < searchText.size() && upper(fieldText[at + i]) == searchText[i]) ++i;
-        if (i == searchText.size()) return true;
+        if (upper(fieldText[at]) != first || upper(fieldText[at + n - 1]) != final) continue;
+        std::size_t i = 1;
+        while (i + 1 < n && upper(fieldText[at + i]) == searchText[i]) ++i;
+        if (i + 1 >= n) return true;
     }
     return false;
 }
