@@ -166,12 +166,15 @@ std::string Ratio(double ms, double yardstickMs) { return Fixed(ms / yardstickMs
 // "$" with a name that begins like every user's and is contained in none,
 // so every record is read and tested whole; gives its time, or -1.
 double SetSearchMs(DoorRun& run) {
-    if (!SendLine(run, "$") || !Answer(run, {{"SearchItem  1: ", "N"},
-                                             {"StringValue: ", "USER X\r"},
-                                             {"SearchItem  2: ", "Q"}}))
+    if (!SendLine(run, "$") ||
+        !Answer(run, {{"SearchItem  1: ", "N"}, {"StringValue: ", "USER X\r"}}) ||
+        !WaitLine(run, "SearchItem  2: ", 10000))
         return -1;
+    // The clock starts before the key: the door shares this CPU, and may
+    // run its whole pass before this thread would read the clock after it.
     Clock::time_point sent = Clock::now(), done;
-    if (!WaitLine(run, "No matching user found.", kScanTimeoutMs, &done)) return -1;
+    if (!SendLine(run, "Q") || !WaitLine(run, "No matching user found.", kScanTimeoutMs, &done))
+        return -1;
     const double ms = MsBetween(sent, done);
     WaitLine(run, PromptTail(), 10000);
     WaitQuiet(run, 100);
