@@ -295,6 +295,14 @@ void CloseFile(int fd, const std::string& path) {
     if (close(fd) != 0 && errno != EINTR) FailOs(IoOp::Close, path, errno);
 }
 
+void SyncChecked(int fd, const std::string& path) {
+    CountCall(CallKind::Descriptor);
+    int result;
+    do result = fsync(fd);
+    while (result != 0 && errno == EINTR);
+    if (result != 0 && errno != EINVAL) FailOs(IoOp::Write, path, errno);
+}
+
 FileIdentity IdentityOf(int fd, const std::string& path) {
     struct stat st {};
     CountCall(CallKind::Descriptor);

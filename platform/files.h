@@ -107,6 +107,10 @@ std::uint64_t FileSizeLimit();
 void WriteWholeOrPutBack(int fd, const void* data, const void* previous, std::size_t count,
                          std::uint64_t offset, const std::string& path);
 void CloseFile(int fd, const std::string& path);
+// The bytes written to fd on their way to the disk (fsync): a write error
+// the file system defers, a share's above all, is seen here. A file system
+// that cannot sync (EINVAL) has nothing to make sure of.
+void SyncChecked(int fd, const std::string& path);
 
 // A file that replaces another only once it is complete: created new beside
 // path under a name of its own (never through a link), written, then put in
