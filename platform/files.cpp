@@ -311,13 +311,14 @@ FileIdentity IdentityOf(int fd, const std::string& path) {
 }
 
 bool IsFileIn(const FileIdentity& identity, int folder, const std::string& name,
-              std::uint64_t* size) {
+              std::uint64_t* size, bool forWriting) {
     struct stat named {};
     CountCall(CallKind::PathLookup);
     if (fstatat(folder, name.c_str(), &named, 0) != 0) return false;
     if (static_cast<std::uint64_t>(named.st_dev) != identity.device ||
         static_cast<std::uint64_t>(named.st_ino) != identity.inode)
         return false;
+    if (forWriting && (named.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
     if (size) *size = static_cast<std::uint64_t>(named.st_size);
     return true;
 }

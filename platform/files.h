@@ -90,9 +90,11 @@ FileIdentity IdentityOf(int fd, const std::string& path);
 // Whether the file name names in folder now is the one of identity; its
 // size goes to *size when it is. A program that packs a file by renaming a
 // new one over it leaves every open descriptor on the old file, where a
-// write is lost.
+// write is lost. With forWriting a file that no one may write (marked
+// read-only since it was opened) is not the one either: its open for
+// writing would be refused now.
 bool IsFileIn(const FileIdentity& identity, int folder, const std::string& name,
-              std::uint64_t* size = nullptr);
+              std::uint64_t* size = nullptr, bool forWriting = false);
 // Reads up to count bytes at offset; gives how many there were (fewer at
 // the end of the file).
 std::size_t ReadUpToAt(int fd, void* buffer, std::size_t count, std::uint64_t offset,

@@ -79,7 +79,8 @@ int OpenUserFile(std::string& path) {
 }
 
 bool UserFileStillIs(const Platform::FileIdentity& identity, std::uint64_t* size) {
-    return folder.fd >= 0 && Platform::IsFileIn(identity, folder.fd, folder.name, size);
+    return folder.fd >= 0 &&
+           Platform::IsFileIn(identity, folder.fd, folder.name, size, !Door.ViewOnly);
 }
 
 namespace {

@@ -36,8 +36,10 @@ bool TakeTooManyUsersNews();
 // the name a new search finds; path is set to the name opened. -1 when it
 // cannot be opened. The kept descriptor below is opened through here.
 int OpenUserFile(std::string& path);
-// Whether the file of identity is Users.Bbs now, as last opened; its size
-// goes to *size when it is.
+// Whether the file of identity is Users.Bbs now, as last opened, and one
+// the door may open as it opens it (a file marked read-only meanwhile is not
+// written through a descriptor opened before); its size goes to *size when
+// it is.
 bool UserFileStillIs(const Platform::FileIdentity& identity, std::uint64_t* size = nullptr);
 
 // The kept descriptor of Users.Bbs, made sure of by one look-up of the name
