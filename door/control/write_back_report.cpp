@@ -48,6 +48,8 @@ const char* RefusalMessage(WriteBackOutcome outcome) {
 void SayLockWait() {
     if (!Door.LocalMode && !CarrierPresent()) return;
     Say(kLockWaitMessage);
+    // The door is about to wait again, not at a prompt that would send it.
+    FlushOutput();
 }
 
 }  // namespace
