@@ -7,6 +7,7 @@
 #include <strings.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <time.h>
 #include <unistd.h>
 #include <cerrno>
@@ -293,6 +294,18 @@ std::uint64_t FileSize(int fd, const std::string& path) {
 void CloseFile(int fd, const std::string& path) {
     CountCall(CallKind::Descriptor);
     if (close(fd) != 0 && errno != EINTR) FailOs(IoOp::Close, path, errno);
+}
+
+bool CacheMayBeStale(int fd) {
+    constexpr long kFuseMagic = 0x65735546;
+    struct statfs fs {};
+    CountCall(CallKind::Descriptor);
+    return fstatfs(fd, &fs) == 0 && static_cast<long>(fs.f_type) == kFuseMagic;
+}
+
+void DropCachedBytes(int fd, std::uint64_t offset, std::uint64_t count) {
+    CountCall(CallKind::Descriptor);
+    posix_fadvise(fd, static_cast<off_t>(offset), static_cast<off_t>(count), POSIX_FADV_DONTNEED);
 }
 
 void SyncChecked(int fd, const std::string& path) {

@@ -109,6 +109,15 @@ std::uint64_t FileSizeLimit();
 void WriteWholeOrPutBack(int fd, const void* data, const void* previous, std::size_t count,
                          std::uint64_t offset, const std::string& path);
 void CloseFile(int fd, const std::string& path);
+// Whether reads through a descriptor kept open may be answered from this
+// machine's cache of a file that programs elsewhere write: on a FUSE file
+// system (a GlusterFS mount) only an open drops that cache, where a local
+// file system's cache is the file itself and an NFS client checks its
+// cache when it takes a lock.
+bool CacheMayBeStale(int fd);
+// Drops this machine's cached copy of those bytes, so that the next read
+// asks the file system; a local call that is no round trip to a server.
+void DropCachedBytes(int fd, std::uint64_t offset, std::uint64_t count);
 // The bytes written to fd on their way to the disk (fsync): a write error
 // the file system defers, a share's above all, is seen here. A file system
 // that cannot sync (EINVAL) has nothing to make sure of.

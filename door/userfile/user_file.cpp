@@ -90,6 +90,7 @@ struct KeptFile {
     std::string path;
     int fd = -1;
     bool viewOnly = false;
+    bool cacheMayBeStale = false;
     Platform::FileIdentity identity;
 };
 
@@ -107,6 +108,7 @@ int OpenKept(std::string& path) {
     keptFile.path = path;
     keptFile.fd = fd;
     keptFile.viewOnly = Door.ViewOnly;
+    keptFile.cacheMayBeStale = Platform::CacheMayBeStale(fd);
     return fd;
 }
 
@@ -118,6 +120,11 @@ void DropKeptUserFile() {
     keptFile = KeptFile{};
     // Whatever was written through it was made sure of by its write-back.
     Platform::CloseFile(was.fd, was.path);
+}
+
+void ReadFreshFromKept(std::uint64_t offset, std::uint64_t count) {
+    if (keptFile.fd >= 0 && keptFile.cacheMayBeStale)
+        Platform::DropCachedBytes(keptFile.fd, offset, count);
 }
 
 int KeptUserFile(std::string& path, Platform::FileIdentity& identity) {
@@ -161,6 +168,7 @@ bool ReadRecord(UserRecord& record, std::int32_t& n) {
     if (n < 0) n = size - 1;
     // An empty file leaves n at -1 or 0: the read fails past the end (100).
     if (n < 0) n = 0;
+    ReadFreshFromKept(UserRecordOffset(n), sizeof record);
     Platform::ReadExactAt(fd, &record, sizeof record,
                           static_cast<std::uint64_t>(n) * kUserRecordSize, path);
     return true;

@@ -53,6 +53,11 @@ int UserFileNowChecked(std::string& path, std::uint64_t& size);
 // under its lock (a write-back): opened when none is kept, not looked up.
 // -1 when the file cannot be opened.
 int KeptUserFile(std::string& path, Platform::FileIdentity& identity);
+// Before a read through the kept descriptor: where this machine's cache of
+// the file may be older than the file (a FUSE mount that other machines
+// write), the cached bytes of the range are dropped, so that no record and
+// no merge rests on an old copy. Nothing elsewhere.
+void ReadFreshFromKept(std::uint64_t offset, std::uint64_t count);
 // A step found the kept descriptor on a file that is no longer Users.Bbs:
 // it is closed, and the next step opens the file anew.
 void DropKeptUserFile();

@@ -56,6 +56,7 @@ void ReadBlockAt(std::int32_t n) {
     std::size_t want = static_cast<std::size_t>(scan.size) * kUserRecordSize;
     if (scan.records > n)
         want = std::min(want, static_cast<std::size_t>(scan.records - n) * kUserRecordSize);
+    ReadFreshFromKept(UserRecordOffset(n), want);
     const std::size_t got =
         Platform::ReadUpToAt(scan.fd, scan.block, want, UserRecordOffset(n), scan.path);
     scan.first = n;

@@ -136,7 +136,10 @@ bool Append(const UserRecord& record, std::int32_t& n, Step& step, WriteBackResu
             result.outcome = WriteBackOutcome::TooLarge;
         } else {
             unsigned char tail[kUserRecordSize];
-            if (size > at) Platform::ReadExactAt(step.fd, tail, size - at, at, step.path);
+            if (size > at) {
+                ReadFreshFromKept(at, size - at);
+                Platform::ReadExactAt(step.fd, tail, size - at, at, step.path);
+            }
             Platform::AppendWholeOrCutBack(step.fd, &record, sizeof record, at, tail, size,
                                            step.path);
             n = static_cast<std::int32_t>(at / kUserRecordSize);
@@ -169,6 +172,7 @@ bool WriteInPlace(const UserRecord& record, std::int32_t n, Step& step, WriteBac
         case Taken::Held: break;
     }
     // A record the file no longer holds whole reads short: its user is gone.
+    ReadFreshFromKept(at, sizeof result.before);
     const std::size_t got =
         Platform::ReadUpToAt(step.fd, &result.before, sizeof result.before, at, step.path);
     if (got < sizeof result.before) {
@@ -225,6 +229,7 @@ void LookWithoutChange(std::int32_t n, WriteBackResult& result) {
         return;
     }
     const std::uint64_t at = UserRecordOffset(n);
+    ReadFreshFromKept(at, kUserRecordSize);
     const bool whole = size >= at + kUserRecordSize &&
                        Platform::ReadUpToAt(fd, &result.before, sizeof result.before, at, path) ==
                            sizeof result.before;
