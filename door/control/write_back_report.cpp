@@ -11,8 +11,7 @@ namespace {
 
 constexpr const char* kLockedMessage =
     "Users.Bbs is locked by another program: nothing done. Try again.";
-constexpr const char* kLockWaitMessage =
-    "Users.Bbs is locked by another program: waiting for it.";
+constexpr const char* kLockWaitMessage = "Users.Bbs is locked by another program: waiting for it.";
 constexpr const char* kGoneMessage =
     "This user has left this place in Users.Bbs: nothing written. Same key goes on.";
 constexpr const char* kTooLargeMessage =

@@ -58,8 +58,8 @@ void LetGo(Step& step) {
 Taken TakeRange(Step& step, std::uint64_t offset, std::uint64_t length) {
     step.offset = offset;
     step.length = length;
-    switch (Platform::LockRange(step.fd, offset, length, kLockWaitMs,
-                                {kLockWaitSaidMs, SayLockWait})) {
+    switch (
+        Platform::LockRange(step.fd, offset, length, kLockWaitMs, {kLockWaitSaidMs, SayLockWait})) {
         case Platform::LockOutcome::Held: step.locked = true; break;
         case Platform::LockOutcome::Busy: return Taken::Busy;
         case Platform::LockOutcome::Unsupported: step.locked = false; break;
