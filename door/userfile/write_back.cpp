@@ -210,12 +210,6 @@ bool WriteInPlace(const UserRecord& record, std::int32_t n, Step& step, WriteBac
     return true;
 }
 
-bool AnyFieldChanged(const UserRecord& record, const KeptUser& kept) {
-    for (const UserField& f : UserFields())
-        if (FieldDiffers(f, record, kept.asRead)) return true;
-    return false;
-}
-
 // A record the sysop did not change is not written, and so takes no lock:
 // only whether its user is still at its number is looked at, in Users.Bbs
 // as it is now. A read that races a node's write can at worst refuse once
@@ -268,7 +262,7 @@ WriteBackResult WriteUser(const UserRecord& record, std::int32_t& n) {
         result.outcome = WriteBackOutcome::Gone;
         return result;
     }
-    if (kept.inFile && !AnyFieldChanged(record, kept)) {
+    if (kept.inFile && !AnyFieldDiffers(record, kept.asRead)) {
         LookWithoutChange(n, result);
         return result;
     }
