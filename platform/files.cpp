@@ -7,6 +7,7 @@
 #include <strings.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <time.h>
 #include <unistd.h>
 #include <cerrno>
@@ -295,6 +296,26 @@ void CloseFile(int fd, const std::string& path) {
     if (close(fd) != 0 && errno != EINTR) FailOs(IoOp::Close, path, errno);
 }
 
+bool CacheMayBeStale(int fd) {
+    constexpr long kFuseMagic = 0x65735546;
+    struct statfs fs {};
+    CountCall(CallKind::Descriptor);
+    return fstatfs(fd, &fs) == 0 && static_cast<long>(fs.f_type) == kFuseMagic;
+}
+
+void DropCachedBytes(int fd, std::uint64_t offset, std::uint64_t count) {
+    CountCall(CallKind::Descriptor);
+    posix_fadvise(fd, static_cast<off_t>(offset), static_cast<off_t>(count), POSIX_FADV_DONTNEED);
+}
+
+void SyncChecked(int fd, const std::string& path) {
+    CountCall(CallKind::Descriptor);
+    int result;
+    do result = fsync(fd);
+    while (result != 0 && errno == EINTR);
+    if (result != 0 && errno != EINVAL) FailOs(IoOp::Write, path, errno);
+}
+
 FileIdentity IdentityOf(int fd, const std::string& path) {
     struct stat st {};
     CountCall(CallKind::Descriptor);
@@ -303,13 +324,14 @@ FileIdentity IdentityOf(int fd, const std::string& path) {
 }
 
 bool IsFileIn(const FileIdentity& identity, int folder, const std::string& name,
-              std::uint64_t* size) {
+              std::uint64_t* size, bool forWriting) {
     struct stat named {};
     CountCall(CallKind::PathLookup);
     if (fstatat(folder, name.c_str(), &named, 0) != 0) return false;
     if (static_cast<std::uint64_t>(named.st_dev) != identity.device ||
         static_cast<std::uint64_t>(named.st_ino) != identity.inode)
         return false;
+    if (forWriting && (named.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
     if (size) *size = static_cast<std::uint64_t>(named.st_size);
     return true;
 }

@@ -90,9 +90,11 @@ FileIdentity IdentityOf(int fd, const std::string& path);
 // Whether the file name names in folder now is the one of identity; its
 // size goes to *size when it is. A program that packs a file by renaming a
 // new one over it leaves every open descriptor on the old file, where a
-// write is lost.
+// write is lost. With forWriting a file that no one may write (marked
+// read-only since it was opened) is not the one either: its open for
+// writing would be refused now.
 bool IsFileIn(const FileIdentity& identity, int folder, const std::string& name,
-              std::uint64_t* size = nullptr);
+              std::uint64_t* size = nullptr, bool forWriting = false);
 // Reads up to count bytes at offset; gives how many there were (fewer at
 // the end of the file).
 std::size_t ReadUpToAt(int fd, void* buffer, std::size_t count, std::uint64_t offset,
@@ -107,6 +109,19 @@ std::uint64_t FileSizeLimit();
 void WriteWholeOrPutBack(int fd, const void* data, const void* previous, std::size_t count,
                          std::uint64_t offset, const std::string& path);
 void CloseFile(int fd, const std::string& path);
+// Whether reads through a descriptor kept open may be answered from this
+// machine's cache of a file that programs elsewhere write: on a FUSE file
+// system (a GlusterFS mount) only an open drops that cache, where a local
+// file system's cache is the file itself and an NFS client checks its
+// cache when it takes a lock.
+bool CacheMayBeStale(int fd);
+// Drops this machine's cached copy of those bytes, so that the next read
+// asks the file system; a local call that is no round trip to a server.
+void DropCachedBytes(int fd, std::uint64_t offset, std::uint64_t count);
+// The bytes written to fd on their way to the disk (fsync): a write error
+// the file system defers, a share's above all, is seen here. A file system
+// that cannot sync (EINVAL) has nothing to make sure of.
+void SyncChecked(int fd, const std::string& path);
 
 // A file that replaces another only once it is complete: created new beside
 // path under a name of its own (never through a link), written, then put in

@@ -1,19 +1,28 @@
-// The locks of files_lock.h over fcntl. A held lock is polled for rather
-// than waited on with F_OFD_SETLKW: a blocking wait has no time limit, and
-// the door must never hang on a node that holds a record for ever.
+// The locks of files_lock.h over fcntl. A lock that is free is taken at
+// once; one that is held is waited for with F_OFD_SETLKW (F_SETLKW for
+// process locks), in the same queue as the nodes that wait for it, bounded
+// by the lock timer (files_lock_timer.h): a blocking wait has no time limit
+// of its own, and the door must never hang on a node that holds a record
+// for ever. A wait the timer interrupts is not granted, so it leaves no lock
+// behind; any other interruption (a hang-up, a stop) only sends the wait
+// back into the queue.
 #include "platform/files_lock.h"
 
 #include <fcntl.h>
 #include <time.h>
+
 #include <cerrno>
 
 #include "platform/files_calls.h"
+#include "platform/files_lock_timer.h"
 
 namespace Platform {
 
 namespace {
 
-constexpr int kPollMs = 10;
+// The pause before another try where the kernel refuses to wait
+// (EDEADLK: process locks only, a cycle of waits it cannot tell from one).
+constexpr int kRetryMs = 10;
 
 #ifdef F_OFD_SETLK
 bool ofdLocks = true;
@@ -22,34 +31,36 @@ bool ofdLocks = false;
 #endif
 bool ofdRefused = false;  // the tests' kernel without them
 
-#ifdef F_OFD_SETLK
-int SetOfdLock(int fd, struct flock& fl) {
-    if (ofdRefused) {
-        errno = EINVAL;
-        return -1;
-    }
-    return fcntl(fd, F_OFD_SETLK, &fl);
-}
-#endif
-
-int SetLock(int fd, short type, std::uint64_t offset, std::uint64_t length) {
+struct flock Range(short type, std::uint64_t offset, std::uint64_t length) {
     struct flock fl {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = static_cast<off_t>(offset);
     fl.l_len = static_cast<off_t>(length);
+    return fl;
+}
+
+// One fcntl: the open-file-description lock, or on a kernel without them
+// the process lock, which serves as well while the door holds one
+// descriptor of the file at a time.
+int SetLock(int fd, struct flock fl, bool wait) {
     CountCall(CallKind::Descriptor);
 #ifdef F_OFD_SETLK
     if (ofdLocks) {
-        if (SetOfdLock(fd, fl) == 0) return 0;
-        // A kernel without open-file-description locks: process locks,
-        // which serve as well while the door holds one descriptor at a time.
-        if (errno != EINVAL) return -1;
+        int result = -1;
+        if (ofdRefused)
+            errno = EINVAL;
+        else
+            result = fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl);
+        if (result == 0 || errno != EINVAL) return result;
         ofdLocks = false;
     }
 #endif
-    return fcntl(fd, F_SETLK, &fl);
+    return fcntl(fd, wait ? F_SETLKW : F_SETLK, &fl);
 }
+
+bool IsUnsupported(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS; }
+bool IsHeldElsewhere(int error) { return error == EAGAIN || error == EACCES; }
 
 std::int64_t NowMs() {
     timespec t{};
@@ -59,27 +70,55 @@ std::int64_t NowMs() {
 
 void Pause(int ms) {
     timespec t{0, static_cast<long>(ms) * 1000000L};
-    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+    nanosleep(&t, nullptr);
+}
+
+// The wait in the queue, from the first refusal on. The timer is aimed at
+// the next moment that matters, the notice or the end, and stopped
+// whenever the wait leaves fcntl, so that no tick falls into anything else.
+LockOutcome WaitInQueue(int fd, const struct flock& fl, int waitMs, LockWaitNotice notice) {
+    const std::int64_t start = NowMs();
+    const std::int64_t until = start + waitMs;
+    std::int64_t noticeAt = notice.say && notice.afterMs < waitMs ? start + notice.afterMs : -1;
+    for (;;) {
+        const std::int64_t now = NowMs();
+        if (now >= until) return LockOutcome::Busy;
+        if (noticeAt >= 0 && now >= noticeAt) {
+            noticeAt = -1;
+            notice.say();
+            continue;
+        }
+        const std::int64_t next = noticeAt >= 0 ? noticeAt : until;
+        LockTimerStart(static_cast<int>(next - now));
+        const int result = SetLock(fd, fl, true);
+        const int error = errno;
+        LockTimerStop();
+        if (result == 0) return LockOutcome::Held;
+        if (error == EINTR) continue;  // the timer, a hang-up, a stop: the clock decides
+        if (IsUnsupported(error)) return LockOutcome::Unsupported;
+        if (error == EDEADLK) {
+            Pause(kRetryMs);
+            if (SetLock(fd, fl, false) == 0) return LockOutcome::Held;
+            continue;
+        }
+        if (!IsHeldElsewhere(error)) return LockOutcome::Busy;
     }
 }
 
 }  // namespace
 
-LockOutcome LockRange(int fd, std::uint64_t offset, std::uint64_t length, int waitMs) {
-    const std::int64_t until = NowMs() + waitMs;
-    for (;;) {
-        if (SetLock(fd, F_WRLCK, offset, length) == 0) return LockOutcome::Held;
-        const int error = errno;
-        if (error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS)
-            return LockOutcome::Unsupported;
-        if (error != EAGAIN && error != EACCES && error != EINTR) return LockOutcome::Busy;
-        if (NowMs() >= until) return LockOutcome::Busy;
-        Pause(kPollMs);
-    }
+LockOutcome LockRange(int fd, std::uint64_t offset, std::uint64_t length, int waitMs,
+                      LockWaitNotice notice) {
+    const struct flock fl = Range(F_WRLCK, offset, length);
+    if (SetLock(fd, fl, false) == 0) return LockOutcome::Held;
+    const int error = errno;
+    if (IsUnsupported(error)) return LockOutcome::Unsupported;
+    if (!IsHeldElsewhere(error) && error != EINTR) return LockOutcome::Busy;
+    return WaitInQueue(fd, fl, waitMs, notice);
 }
 
 void UnlockRange(int fd, std::uint64_t offset, std::uint64_t length) {
-    SetLock(fd, F_UNLCK, offset, length);
+    SetLock(fd, Range(F_UNLCK, offset, length), false);
 }
 
 void RefuseOfdLocksForTests() { ofdRefused = true; }

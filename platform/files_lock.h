@@ -17,10 +17,23 @@ enum class LockOutcome {
     Unsupported,  // the file system keeps no locks: nobody can hold one
 };
 
+// Told once, on the waiting side and never in signal context, when a wait
+// has lasted afterMs and goes on: so that the sysop hears why the door is
+// still. say may write to the screens; the wait then goes on.
+struct LockWaitNotice {
+    int afterMs = 0;
+    void (*say)() = nullptr;
+};
+
 // A write lock on length bytes from offset (length 0: to the end of the
-// file however far it grows). A range another program holds is tried again
-// until waitMs have passed; the wait is never longer.
-LockOutcome LockRange(int fd, std::uint64_t offset, std::uint64_t length, int waitMs);
+// file however far it grows). A range another program holds is waited for
+// in the lock's own queue, beside the node programs that wait there, so it
+// is had the moment they hand it on; the wait ends after waitMs at the
+// latest, and a wait that ends without the lock leaves none behind. A
+// hang-up (SIGHUP) during the wait does not end it; a signal that ends the
+// door ends it with the door.
+LockOutcome LockRange(int fd, std::uint64_t offset, std::uint64_t length, int waitMs,
+                      LockWaitNotice notice = {});
 void UnlockRange(int fd, std::uint64_t offset, std::uint64_t length);
 
 // For the tests: every open-file-description lock from now on fails with

@@ -61,6 +61,8 @@ void EndForIdleCaller() {
     }
     const long long until = Platform::MonotonicMs() + kLockedWaitMs;
     bool told = false;
+    // The idle end says its own wait, once, and keeps it on the line.
+    const LockWaitSay said = SetLockWaitSay(nullptr);
     for (;;) {
         const WriteBackResult result = WriteUser(Door.CurrentUser, Door.CurrentRecordNumber);
         if (result.outcome == WriteBackOutcome::NotFound) FatalError(kUsersBbsNotFound);
@@ -76,6 +78,7 @@ void EndForIdleCaller() {
         if (!told) IdleShowMessage(kWaitingMessage);
         told = true;
         if (KeyDuringPause()) {
+            SetLockWaitSay(said);
             IdleShowMessage("");
             IdleRestart();
             return;

@@ -11,6 +11,7 @@
 #include "door/control/host_files.h"
 #include "door/control/idle_setting.h"
 #include "door/control/view_only.h"
+#include "door/control/write_back_report.h"
 #include "door/form/form.h"
 #include "door/state/door_state.h"
 #include "door/state/fatal.h"
@@ -114,6 +115,7 @@ int DoorMain(int argc, char** argv) {
     if (!ReadConfig(Door.SystemPath)) FatalError(kConfigRaNotFound);
     Door.PrivateMode = true;
     FindStartRecord();
+    SayLockWaitsOnMessageLine();
     WarnOfSmallConsole();
     DrawForm();
     ShowUserValues();

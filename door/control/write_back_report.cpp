@@ -11,6 +11,7 @@ namespace {
 
 constexpr const char* kLockedMessage =
     "Users.Bbs is locked by another program: nothing done. Try again.";
+constexpr const char* kLockWaitMessage = "Users.Bbs is locked by another program: waiting for it.";
 constexpr const char* kGoneMessage =
     "This user has left this place in Users.Bbs: nothing written. Same key goes on.";
 constexpr const char* kTooLargeMessage =
@@ -40,10 +41,24 @@ const char* RefusalMessage(WriteBackOutcome outcome) {
     }
 }
 
+// Said from inside the wait. A caller who hung up meanwhile is not
+// written to: the wait goes on, the write-back lands, and the door ends
+// for his carrier after it, as after any write-back.
+void SayLockWait() {
+    if (!Door.LocalMode && !CarrierPresent()) return;
+    Say(kLockWaitMessage);
+    // The door is about to wait again, not at a prompt that would send it.
+    FlushOutput();
+}
+
 }  // namespace
+
+void SayLockWaitsOnMessageLine() { SetLockWaitSay(SayLockWait); }
 
 bool ReportWriteBack(const WriteBackResult& result) {
     if (result.outcome == WriteBackOutcome::NotFound) FatalError(kUsersBbsNotFound);
+    // The wait said on the message line is over.
+    if (result.waitSaid && CommandMayGoOn(result)) ClearMessageLine();
     if (result.journalFailed && !journalWarned) {
         journalWarned = true;
         Say(kJournalMessage);

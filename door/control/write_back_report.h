@@ -6,6 +6,10 @@
 
 #include "door/userfile/write_back.h"
 
+// From now on a write-back's wait for a lock that passes a second is said
+// on the message line while it goes on, and cleared when it ends.
+void SayLockWaitsOnMessageLine();
+
 // Says what result needs saying; Users.Bbs not found is fatal error 4.
 // Gives whether the command that made the write-back may go on.
 bool ReportWriteBack(const WriteBackResult& result);

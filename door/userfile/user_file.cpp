@@ -14,10 +14,6 @@ namespace {
 bool tooManySeen = false;
 bool tooManyTold = false;
 
-std::int32_t RecordsIn(int fd, const std::string& path) {
-    return NumberedRecords(Platform::FileSize(fd, path));
-}
-
 }  // namespace
 
 // Records past the limit are never read, written or counted: the file as the
@@ -83,12 +79,74 @@ int OpenUserFile(std::string& path) {
 }
 
 bool UserFileStillIs(const Platform::FileIdentity& identity, std::uint64_t* size) {
-    return folder.fd >= 0 && Platform::IsFileIn(identity, folder.fd, folder.name, size);
+    return folder.fd >= 0 &&
+           Platform::IsFileIn(identity, folder.fd, folder.name, size, !Door.ViewOnly);
 }
 
-int OpenUserFileChecked(std::string& path) {
+namespace {
+
+// The descriptor kept from step to step, and what it was opened as.
+struct KeptFile {
+    std::string path;
+    int fd = -1;
+    bool viewOnly = false;
+    bool cacheMayBeStale = false;
+    Platform::FileIdentity identity;
+};
+
+KeptFile keptFile;
+
+bool KeptIsFor(const std::string& path) {
+    return keptFile.fd >= 0 && keptFile.path == path && keptFile.viewOnly == Door.ViewOnly;
+}
+
+int OpenKept(std::string& path) {
+    DropKeptUserFile();
     const int fd = OpenUserFile(path);
+    if (fd < 0) return -1;
+    keptFile.identity = Platform::IdentityOf(fd, path);
+    keptFile.path = path;
+    keptFile.fd = fd;
+    keptFile.viewOnly = Door.ViewOnly;
+    keptFile.cacheMayBeStale = Platform::CacheMayBeStale(fd);
+    return fd;
+}
+
+}  // namespace
+
+void DropKeptUserFile() {
+    if (keptFile.fd < 0) return;
+    const KeptFile was = keptFile;
+    keptFile = KeptFile{};
+    // Whatever was written through it was made sure of by its write-back.
+    Platform::CloseFile(was.fd, was.path);
+}
+
+void ReadFreshFromKept(std::uint64_t offset, std::uint64_t count) {
+    if (keptFile.fd >= 0 && keptFile.cacheMayBeStale)
+        Platform::DropCachedBytes(keptFile.fd, offset, count);
+}
+
+int KeptUserFile(std::string& path, Platform::FileIdentity& identity) {
+    path = UserFilePath();
+    if (!KeptIsFor(path) && OpenKept(path) < 0) return -1;
+    path = keptFile.path;
+    identity = keptFile.identity;
+    return keptFile.fd;
+}
+
+int UserFileNow(std::string& path, std::uint64_t& size) {
+    path = UserFilePath();
+    if (KeptIsFor(path) && UserFileStillIs(keptFile.identity, &size)) return keptFile.fd;
+    const int fd = OpenKept(path);
+    if (fd >= 0) size = Platform::FileSize(fd, path);
+    return fd;
+}
+
+int UserFileNowChecked(std::string& path, std::uint64_t& size) {
+    const int fd = UserFileNow(path, size);
     if (fd >= 0) return fd;
+    // The open fails again, now as an I/O error with the system's reason.
     return Door.ViewOnly ? Platform::OpenReadOnlyChecked(path)
                          : Platform::OpenReadWriteChecked(path);
 }
@@ -102,16 +160,17 @@ bool ReadRecord(UserRecord& record, std::int32_t& n) {
         return true;
     }
     std::string path;
-    const int fd = OpenUserFile(path);
+    std::uint64_t bytes = 0;
+    const int fd = UserFileNow(path, bytes);
     if (fd < 0) return false;
-    std::int32_t size = RecordsIn(fd, path);
+    std::int32_t size = NumberedRecords(bytes);
     if (n >= size) n = 0;
     if (n < 0) n = size - 1;
     // An empty file leaves n at -1 or 0: the read fails past the end (100).
     if (n < 0) n = 0;
+    ReadFreshFromKept(UserRecordOffset(n), sizeof record);
     Platform::ReadExactAt(fd, &record, sizeof record,
                           static_cast<std::uint64_t>(n) * kUserRecordSize, path);
-    Platform::CloseFile(fd, path);
     return true;
 }
 
@@ -135,10 +194,9 @@ std::int32_t PassUsers(std::int32_t& n, const UserRecord*& first) {
 std::int32_t UserFileRecords() {
     if (UserScanActive()) return UserScanRecords();
     std::string path;
-    const int fd = OpenUserFileChecked(path);
-    std::int32_t size = RecordsIn(fd, path);
-    Platform::CloseFile(fd, path);
-    return size;
+    std::uint64_t size = 0;
+    UserFileNowChecked(path, size);
+    return NumberedRecords(size);
 }
 
 void CountUsers() { Door.LastUserNumber = static_cast<std::uint16_t>(UserFileRecords() - 1); }

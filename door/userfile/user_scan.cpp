@@ -35,6 +35,7 @@ struct Scan {
     std::int32_t first = 0;                  // the record number of the block's first record
     std::int32_t count = 0;                  // whole records in the block; 0: no block
     std::int32_t size = kFirstBlockRecords;  // records the next block reads
+    bool sized = false;                      // records taken just now, for the first block
     unsigned char* block = nullptr;
 };
 
@@ -49,18 +50,15 @@ unsigned char* BlockBuffer() {
 
 std::int32_t RecordsNow() { return NumberedRecords(Platform::FileSize(scan.fd, scan.path)); }
 
-// The block from record n on, as far as the file has whole records.
+// The block from record n on, as far as the file has whole records: one
+// read where the file holds them all.
 void ReadBlockAt(std::int32_t n) {
-    Platform::SeekTo(scan.fd, UserRecordOffset(n), scan.path);
     std::size_t want = static_cast<std::size_t>(scan.size) * kUserRecordSize;
     if (scan.records > n)
         want = std::min(want, static_cast<std::size_t>(scan.records - n) * kUserRecordSize);
-    std::size_t got = 0;
-    while (got < want) {
-        std::size_t more = Platform::ReadSome(scan.fd, scan.block + got, want - got, scan.path);
-        if (more == 0) break;
-        got += more;
-    }
+    ReadFreshFromKept(UserRecordOffset(n), want);
+    const std::size_t got =
+        Platform::ReadUpToAt(scan.fd, scan.block, want, UserRecordOffset(n), scan.path);
     scan.first = n;
     scan.count = static_cast<std::int32_t>(got / kUserRecordSize);
 }
@@ -74,29 +72,27 @@ bool InBlock(std::int32_t n) {
 void BeginUserScan() {
     EndUserScan();
     std::string path;
-    const int fd = OpenUserFile(path);
+    std::uint64_t size = 0;
+    const int fd = UserFileNow(path, size);
     if (fd < 0) return;
     scan.active = true;
     scan.fd = fd;
     scan.path = path;
     scan.block = BlockBuffer();
-    scan.records = RecordsNow();
+    scan.records = NumberedRecords(size);
+    scan.sized = true;
     scan.count = 0;
 }
 
-void EndUserScan() {
-    if (!scan.active) return;
-    int fd = scan.fd;
-    std::string path = scan.path;
-    scan = Scan{};
-    Platform::CloseFile(fd, path);
-}
+// The descriptor is the one Users.Bbs keeps open (door/userfile/user_file.h).
+void EndUserScan() { scan = Scan{}; }
 
 bool UserScanActive() { return scan.active; }
 
 std::int32_t UserScanHeld(std::int32_t& n, const UserRecord*& first) {
     if (!InBlock(n)) {
-        scan.records = RecordsNow();
+        if (!scan.sized) scan.records = RecordsNow();
+        scan.sized = false;
         if (n >= scan.records) n = 0;
         if (n < 0) n = scan.records - 1;
         if (n < 0) n = 0;
@@ -128,4 +124,5 @@ std::int32_t UserScanRecords() { return scan.records; }
 void UserScanForget() {
     scan.count = 0;
     scan.records = RecordsNow();
+    scan.sized = true;
 }

@@ -2,12 +2,13 @@
 // search for the first record at start-up step through the file record by
 // record, and opening the file once per record made them a hundred times
 // slower than reading it. Between BeginUserScan and EndUserScan, ReadUser,
-// PassUsers and UserFileRecords serve from one descriptor that reads ahead
-// in blocks; PassUsers hands a pass the records where the block holds them.
+// PassUsers and UserFileRecords serve from the kept descriptor of the file
+// (door/userfile/user_file.h), made sure of at Begin, reading ahead in
+// blocks; PassUsers hands a pass the records where the block holds them.
 //
 // What stays true while a scan is open:
-// - the descriptor lives only from Begin to End, inside one command; no
-//   descriptor lives between two commands;
+// - the blocks live only from Begin to End, inside one command; nothing
+//   read is kept from one command to the next;
 // - a block is read from the file when the scan reaches it, so every record
 //   is as fresh as the moment the scan came to its block (the BBS writes
 //   records in place), and the number of records is taken anew with it;

@@ -17,8 +17,18 @@
 namespace {
 
 // Long enough for a node to finish the record it is writing, short enough
-// that a sysop is told within a breath when a node holds it for good.
+// that a sysop is told within a breath when a node holds it for good. A
+// wait past the first second is said on the message line meanwhile.
 constexpr int kLockWaitMs = 2000;
+constexpr int kLockWaitSaidMs = 1000;
+
+LockWaitSay lockWaitSay = nullptr;
+bool lockWaitSaid = false;  // in the write-back in progress
+
+void SayLockWait() {
+    lockWaitSaid = true;
+    if (lockWaitSay) lockWaitSay();
+}
 
 // A packer that renames a new file over Users.Bbs again and again while the
 // door waits is given up on as a lock held for good would be.
@@ -26,8 +36,8 @@ constexpr int kMostReopens = 8;
 
 bool SameUser(const UserRecord& a, const UserRecord& b) { return a.Name.View() == b.Name.View(); }
 
-// One step's hold on the file: the descriptor, the lock on its range and
-// the signals held while the lock is.
+// One step's hold on the file: the kept descriptor, the lock on its range
+// and the signals held while the lock is.
 struct Step {
     std::string path;
     int fd = -1;
@@ -48,7 +58,8 @@ void LetGo(Step& step) {
 Taken TakeRange(Step& step, std::uint64_t offset, std::uint64_t length) {
     step.offset = offset;
     step.length = length;
-    switch (Platform::LockRange(step.fd, offset, length, kLockWaitMs)) {
+    switch (
+        Platform::LockRange(step.fd, offset, length, kLockWaitMs, {kLockWaitSaidMs, SayLockWait})) {
         case Platform::LockOutcome::Held: step.locked = true; break;
         case Platform::LockOutcome::Busy: return Taken::Busy;
         case Platform::LockOutcome::Unsupported: step.locked = false; break;
@@ -61,20 +72,23 @@ Taken TakeRange(Step& step, std::uint64_t offset, std::uint64_t length) {
 // the file at the path? A step that writes nothing needs no answer, and on a
 // share each look-up is a round trip, made while the lock keeps other nodes
 // waiting. When another file was renamed into place, the lock is let go and
-// the step starts again on the new file. The file's size comes with the
-// answer.
+// the step starts again on the new file, opened anew. The file's size
+// comes with the answer.
 bool StillTheFile(Step& step, std::uint64_t* size = nullptr) {
     if (UserFileStillIs(step.identity, size)) return true;
     LetGo(step);
     Platform::ReleaseEndSignals();
+    DropKeptUserFile();
     return false;
 }
 
-// The range let go, the file closed, the journal line written: then, and
-// only then, a termination signal that came meanwhile ends the door.
-void EndStep(Step& step, WriteBackResult& result) {
+// The bytes written made sure of (a share's deferred error is seen here,
+// under the lock, and not by a close much later), the range let go, the
+// journal line written: then, and only then, a termination signal that
+// came meanwhile ends the door. The descriptor stays open for the next step.
+void EndStep(Step& step, WriteBackResult& result, bool wrote) {
+    if (wrote) Platform::SyncChecked(step.fd, step.path);
     LetGo(step);
-    Platform::CloseFile(step.fd, step.path);
     result.journalFailed = !JournalWriteBack(result);
     Platform::ReleaseEndSignals();
 }
@@ -122,7 +136,10 @@ bool Append(const UserRecord& record, std::int32_t& n, Step& step, WriteBackResu
             result.outcome = WriteBackOutcome::TooLarge;
         } else {
             unsigned char tail[kUserRecordSize];
-            if (size > at) Platform::ReadExactAt(step.fd, tail, size - at, at, step.path);
+            if (size > at) {
+                ReadFreshFromKept(at, size - at);
+                Platform::ReadExactAt(step.fd, tail, size - at, at, step.path);
+            }
             Platform::AppendWholeOrCutBack(step.fd, &record, sizeof record, at, tail, size,
                                            step.path);
             n = static_cast<std::int32_t>(at / kUserRecordSize);
@@ -131,7 +148,7 @@ bool Append(const UserRecord& record, std::int32_t& n, Step& step, WriteBackResu
             result.number = n;
             result.after = record;
         }
-        EndStep(step, result);
+        EndStep(step, result, result.outcome == WriteBackOutcome::Appended);
         return true;
     }
 }
@@ -155,19 +172,20 @@ bool WriteInPlace(const UserRecord& record, std::int32_t n, Step& step, WriteBac
         case Taken::Held: break;
     }
     // A record the file no longer holds whole reads short: its user is gone.
+    ReadFreshFromKept(at, sizeof result.before);
     const std::size_t got =
         Platform::ReadUpToAt(step.fd, &result.before, sizeof result.before, at, step.path);
     if (got < sizeof result.before) {
         if (!StillTheFile(step)) return false;
         result.outcome = WriteBackOutcome::Gone;
-        EndStep(step, result);
+        EndStep(step, result, false);
         return true;
     }
     const KeptUser& kept = Kept();
     if (!SameUser(result.before, kept.asRead)) {
         if (!StillTheFile(step)) return false;
         result.outcome = WriteBackOutcome::Gone;
-        EndStep(step, result);
+        EndStep(step, result, false);
         return true;
     }
     MergeChanges(record, kept, result);
@@ -176,7 +194,7 @@ bool WriteInPlace(const UserRecord& record, std::int32_t n, Step& step, WriteBac
     if (!result.changed.empty() && WouldCrossSizeLimit(at + span.to)) {
         result.changed.clear();
         result.outcome = WriteBackOutcome::TooLarge;
-        EndStep(step, result);
+        EndStep(step, result, false);
         return true;
     }
     if (!result.changed.empty()) {
@@ -188,8 +206,29 @@ bool WriteInPlace(const UserRecord& record, std::int32_t n, Step& step, WriteBac
     KeepFieldsWritten(record);
     result.outcome =
         result.changed.empty() ? WriteBackOutcome::Unchanged : WriteBackOutcome::Written;
-    EndStep(step, result);
+    EndStep(step, result, !result.changed.empty());
     return true;
+}
+
+// A record the sysop did not change is not written, and so takes no lock:
+// only whether its user is still at its number is looked at, in Users.Bbs
+// as it is now. A read that races a node's write can at worst refuse once
+// more than needed; nothing rests on it being written.
+void LookWithoutChange(std::int32_t n, WriteBackResult& result) {
+    std::string path;
+    std::uint64_t size = 0;
+    const int fd = UserFileNow(path, size);
+    if (fd < 0) {
+        result.outcome = WriteBackOutcome::NotFound;
+        return;
+    }
+    const std::uint64_t at = UserRecordOffset(n);
+    ReadFreshFromKept(at, kUserRecordSize);
+    const bool whole = size >= at + kUserRecordSize &&
+                       Platform::ReadUpToAt(fd, &result.before, sizeof result.before, at, path) ==
+                           sizeof result.before;
+    result.outcome = whole && SameUser(result.before, Kept().asRead) ? WriteBackOutcome::Unchanged
+                                                                     : WriteBackOutcome::Gone;
 }
 
 // A refusal for a gone user, remembered so that the same key pressed right
@@ -223,32 +262,41 @@ WriteBackResult WriteUser(const UserRecord& record, std::int32_t& n) {
         result.outcome = WriteBackOutcome::Gone;
         return result;
     }
+    if (kept.inFile && !AnyFieldDiffers(record, kept.asRead)) {
+        LookWithoutChange(n, result);
+        return result;
+    }
+    lockWaitSaid = false;
     for (int attempt = 0;; ++attempt) {
         if (attempt == kMostReopens) {
             result.outcome = WriteBackOutcome::Locked;
-            return result;
+            break;
         }
         Step step;
-        step.fd = OpenUserFile(step.path);
+        // The kept descriptor, its identity known from its open: the check
+        // that it is still Users.Bbs is made once, under the lock.
+        step.fd = KeptUserFile(step.path, step.identity);
         if (step.fd < 0) {
             result.outcome = WriteBackOutcome::NotFound;
-            return result;
+            break;
         }
-        // Taken before the lock, so that no round trip of it keeps a node
-        // waiting.
-        step.identity = Platform::IdentityOf(step.fd, step.path);
         const bool done =
             kept.inFile ? WriteInPlace(record, n, step, result) : Append(record, n, step, result);
-        if (!done || result.outcome == WriteBackOutcome::Locked)
-            Platform::CloseFile(step.fd, step.path);
         if (done) break;
         result = WriteBackResult{};
         result.number = n;
     }
+    result.waitSaid = lockWaitSaid;
     if (UserScanActive() && (result.outcome == WriteBackOutcome::Written ||
                              result.outcome == WriteBackOutcome::Appended))
         UserScanForget();
     return result;
+}
+
+LockWaitSay SetLockWaitSay(LockWaitSay say) {
+    const LockWaitSay was = lockWaitSay;
+    lockWaitSay = say;
+    return was;
 }
 
 WriteBackResult WriteBackBeforeCommand(const UserRecord& record, std::int32_t& n) {

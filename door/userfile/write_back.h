@@ -22,9 +22,13 @@
 //   it comes up short, and the termination signals held from the lock to
 //   the journal line, so that an end by signal falls between two steps;
 // - each read-compare-write holds a write lock on that record's 158 bytes,
-//   an append one on the end of the file, for that step only. A lock another
-//   program holds is waited for a couple of seconds at most, then the
-//   write-back gives up without writing.
+//   an append one on the end of the file, for that step only, and the bytes
+//   written are synced to the file before the lock is let go. A lock another
+//   program holds is waited for in its queue, beside the nodes, two seconds
+//   at most, then the write-back gives up without writing; a wait past one
+//   second is said meanwhile (SetLockWaitSay);
+// - a record with no change takes no lock: its user is only looked for at
+//   its number, so a move that writes nothing costs a look-up and a read.
 // This file answers what happened; door/control says it to the sysop.
 #pragma once
 
@@ -55,7 +59,14 @@ struct WriteBackResult {
     std::vector<const UserField*> changed;  // the fields written (Written)
     bool journalFailed = false;             // its journal line could not be written
     bool goingOn = false;                   // a refusal the same key again passes (below)
+    bool waitSaid = false;                  // the wait for its lock was said meanwhile
 };
+
+// Told when a write-back's wait for its lock has passed a second and goes
+// on, so that the message line can say why the door is still; it may draw.
+// Gives the one set before; nullptr: nothing is said.
+using LockWaitSay = void (*)();
+LockWaitSay SetLockWaitSay(LockWaitSay say);
 
 // Writes record back at n; an append changes n to where the record landed.
 // The journal line of what was written is written with it.

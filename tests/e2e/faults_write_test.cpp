@@ -40,6 +40,12 @@ const std::string kEdit = Keys("lEDITED\\r");
 const char kGone[] = "This user has left this place in Users.Bbs: nothing written. Same key goes on.";
 const char kTooLarge[] = "Users.Bbs would pass the file-size limit: nothing written, nothing done.";
 const char kWaiting[] = "Users.Bbs is locked: the door writes this user before it ends.";
+const char kLockWait[] = "Users.Bbs is locked by another program: waiting for it.";
+
+// Row 22 of both screens.
+std::string BothSay(const char* message) {
+    return Says(message) + "expect row local 22 \"" + message + "\"\n";
+}
 
 
 // A packer that writes the records it keeps into a new file and renames it
@@ -145,6 +151,31 @@ TEST(WriteFaults, EveryWriteWholeInTheFileThatIsUsersBbsNow) {
          {{[](auto& b, auto&) { Hold(b, 0); }, kEdit + "line \">\"\nsleep 300\nsignal TERM\nexpect exit 143\n"}},
          {kAnn, kBob},
          {},
+         {"EDITED"}},
+
+        {"a wait past a second is said on row 22 of both screens, cleared when the node lets go, and the edit lands",
+         {kAnn, kBob},
+         {{[](auto& b, auto&) { Hold(b, 0); }, kEdit + "line \">\"\n" + BothSay(kLockWait)},
+          {[](auto&, auto&) { LetGo(); },
+           "expect line $prompt\nexpect screen line 9 5 \"BOB \"\n" + BothSay("") + kQuit}},
+         {Edited(kAnn), kBob},
+         {kAnnEdited},
+         {}},
+
+        {"a hang-up while the write-back waits: the wait goes on, the edit lands when let go, exit 1",
+         {kAnn, kBob},
+         {{[](auto& b, auto&) { Hold(b, 0); }, kEdit + "line \">\"\nsleep 300\nsignal HUP\nsleep 300\nexpect running\n"},
+          {[](auto&, auto&) { LetGo(); }, "expect exit 1\n"}},
+         {Edited(kAnn), kBob},
+         {kAnnEdited, "ended, code 1"},
+         {}},
+
+        {"a hang-up while the record stays locked: refused at the bound, nothing written, exit 1",
+         {kAnn, kBob},
+         {{[](auto& b, auto&) { Hold(b, 0); },
+           kEdit + "line \">\"\nsleep 300\nsignal HUP\nexpect exit 1\n"}},
+         {kAnn, kBob},
+         {"ended, code 1"},
          {"EDITED"}},
 
         {"a record straddling the file-size limit is not torn: not begun, row 22 says so, written once lifted",

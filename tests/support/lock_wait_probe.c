@@ -1,10 +1,12 @@
 /* How long a program waits for its write locks, seen from outside it: put
  * in front of the C library with LD_PRELOAD, it passes every fcntl call on
- * and, for the non-blocking write locks (F_OFD_SETLK, F_SETLK with
- * F_WRLCK), times each lock from its first try to the try that got it. A
- * program that polls for a held lock tries the same range again and again;
- * a try on another range, or a pause of more than kGaveUpMs since the last
- * refused try, ends the wait without the lock. With KIVRA_LOCK_WAITS
+ * and, for the write locks (F_OFD_SETLK, F_SETLK, F_OFD_SETLKW, F_SETLKW
+ * with F_WRLCK), times each lock from its first try to the try that got it.
+ * A program that polls for a held lock tries the same range again and
+ * again, one that waits in the queue tries once without waiting and then
+ * waits (again after each interruption); a try on another range, or a pause
+ * of more than kGaveUpMs since the last refused try, ends the wait without
+ * the lock. With KIVRA_LOCK_WAITS
  * naming a file, one line is appended for each lock:
  *   got MICROSECONDS TRIES  the lock was had after that long, at that try
  *   gave-up MICROSECONDS    the program stopped trying after that long
@@ -72,9 +74,9 @@ static int Real(const char* name, int fd, int cmd, void* arg) {
 static int Probe(const char* name, int fd, int cmd, void* arg) {
     int isWriteLock = 0;
 #ifdef F_OFD_SETLK
-    isWriteLock = cmd == F_OFD_SETLK;
+    isWriteLock = cmd == F_OFD_SETLK || cmd == F_OFD_SETLKW;
 #endif
-    if (cmd == F_SETLK) isWriteLock = 1;
+    if (cmd == F_SETLK || cmd == F_SETLKW) isWriteLock = 1;
     if (!isWriteLock || ((struct flock*)arg)->l_type != F_WRLCK) return Real(name, fd, cmd, arg);
 
     const struct flock* fl = (const struct flock*)arg;

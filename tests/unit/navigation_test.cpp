@@ -315,3 +315,54 @@ TEST_F(Navigation, AMoveLooksUsersBbsUpTwiceOrThreeTimesWhenItWrites) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every call on Users.Bbs is a round trip on a share. A move with nothing to
+// write: the write-back's look that the file is still Users.Bbs (with its
+// size) and its read of the record, to tell whether its user is still
+// there; the move's own look and its read of the block it steps into. One
+// that writes: the lock, the read under it, the look that the file is still
+// Users.Bbs, the write, the sync, the unlock; then the move's look and read.
+// The counts are exact, so that a call added anywhere on this road is seen.
+TEST_F(Navigation, AMoveMakesFourFileCallsAndEightWhenItWritesBack) {
+    std::vector<UserRecord> users;
+    for (const char* name : {"ANN", "BOB", "CARL", "DAVE", "EVE"})
+        users.push_back(MakeUser({.name = name, .security = 10}));
+    BbsFolder plain({.users = users});
+    Use(plain);
+    std::int32_t n = 1;
+    ReadUser(U(), n);
+    N() = 1;
+    struct Move {
+        const char* what;
+        void (*edit)();
+        void (*move)();
+        std::uint64_t lookups, descriptorCalls;
+        std::int32_t to;
+    } moves[] = {
+        {"> with nothing to write", [] {}, NextUserCommand, 2, 2, 2},
+        {"< with nothing to write", [] {}, PreviousUserCommand, 2, 2, 1},
+        {"> after an edit", [] { Door.CurrentUser.Credit.Set(77); }, NextUserCommand, 2, 6, 2},
+        {"< after an edit", [] { Door.CurrentUser.Credit.Set(78); }, PreviousUserCommand, 2, 6, 1},
+        {"Home after an edit", [] { Door.CurrentUser.Credit.Set(79); }, FirstUserCommand, 2, 6, 0},
+        {"End with nothing to write", [] {}, LastUserCommand, 2, 2, 4},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.what);
+        m.edit();
+        const std::uint64_t lookups = Platform::CallsCounted(Platform::CallKind::PathLookup);
+        const std::uint64_t calls = Platform::CallsCounted(Platform::CallKind::Descriptor);
+        m.move();
+        EXPECT_EQ(N(), m.to);
+        EXPECT_EQ(Platform::CallsCounted(Platform::CallKind::PathLookup) - lookups, m.lookups);
+        EXPECT_EQ(Platform::CallsCounted(Platform::CallKind::Descriptor) - calls, m.descriptorCalls);
+    }
+    users[1].Credit.Set(79);
+    users[2].Credit.Set(78);
+    std::string want;
+    for (const UserRecord& r : users) want += Fixtures::RecordBytes(r);
+    EXPECT_TRUE(plain.UsersBytes() == want) << "Users.Bbs is not as the edits left it";
+}
+
+}  // namespace

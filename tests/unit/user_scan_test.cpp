@@ -5,6 +5,8 @@
 
 #include <dirent.h>
 
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
@@ -169,18 +171,24 @@ TEST_F(UserScan, ARecordTheBbsAppendsIsReachedBeforeTheWrap) {
     EXPECT_EQ(r.Name.View(), "NEW");
 }
 
-TEST_F(UserScan, NoDescriptorOutlivesTheScan) {
-    NameAt(0);  // the folder of Users.Bbs is held open for the run
+TEST_F(UserScan, OpensNoDescriptorOfItsOwnAndLeavesNone) {
+    NameAt(0);  // the folder of Users.Bbs and the file itself are held open for the run
     int before = OpenDescriptors();
     BeginUserScan();
     NameAt(0);
     NameAt(900);
-    EXPECT_EQ(OpenDescriptors(), before + 1);
+    EXPECT_EQ(OpenDescriptors(), before);
     EndUserScan();
     EXPECT_EQ(OpenDescriptors(), before);
     EXPECT_FALSE(UserScanActive());
-    // The reads after it open and close as before.
     EXPECT_EQ(NameAt(5), "USER 5");
+    EXPECT_EQ(OpenDescriptors(), before);
+    // A file renamed over Users.Bbs: the kept descriptor is given up for
+    // the new file's, not kept beside it.
+    const std::string fresh = bbs.UsersPath() + ".new";
+    Fixtures::WriteFileBytes(fresh, Fixtures::RecordBytes(MakeUser({.name = "RENAMED"})));
+    ASSERT_EQ(rename(fresh.c_str(), bbs.UsersPath().c_str()), 0);
+    EXPECT_EQ(NameAt(0), "RENAMED");
     EXPECT_EQ(OpenDescriptors(), before);
 }
 
