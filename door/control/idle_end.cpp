@@ -5,6 +5,7 @@
 // write), 7 with a journal line when the edit could not be written.
 #include "door/control/idle_end.h"
 
+#include <algorithm>
 #include <string>
 
 #include "door/console/idle.h"
@@ -40,13 +41,19 @@ std::string WrittenNote(WriteBackOutcome outcome) {
                                                   : "idle caller ended: the record written";
 }
 
-// Waits out one retry's pause; true when a key came meanwhile.
+// Waits out one retry's pause; true when a key came meanwhile. While the
+// caller's line still takes nothing, keys give nothing back: the door would
+// only end again at once, and a caller typing blind would hold it for ever.
 bool KeyDuringPause() {
     const long long until = Platform::MonotonicMs() + kRetryMs;
     for (long long left = kRetryMs; left > 0; left = until - Platform::MonotonicMs()) {
-        Platform::WaitForInput(static_cast<int>(left), !Door.LocalMode);
+        const bool stalled = IdleLineStalled();
+        if (stalled)
+            Platform::SleepMs(static_cast<int>(std::min<long long>(left, 100)));
+        else
+            Platform::WaitForInput(static_cast<int>(left), !Door.LocalMode);
         if (!Door.LocalMode && !CarrierPresent()) FatalError(kCarrierLost);
-        if (KeyWaiting()) return true;
+        if (!stalled && KeyWaiting()) return true;
     }
     return false;
 }
