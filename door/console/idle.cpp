@@ -19,10 +19,14 @@ namespace {
 
 // A minute's warning, or half the time for a limit under two minutes.
 constexpr long long kWarningLeadMs = 60000;
-// A caller's TCP peer that is gone without a word is noticed within half
-// the idle limit, and within two minutes at most (also with no limit): it
-// is then a lost carrier, before the idle end would come.
+// A caller's TCP peer that is gone without a word is noticed within two
+// minutes, and is then a lost carrier. Under a shorter idle limit it is
+// noticed only half a minute after the limit: the idle end comes first and
+// writes the record back, where a lost carrier would drop it, and a caller
+// whose stack is alive but whose window stays shut is never cut off before
+// his idle end.
 constexpr long long kDeadPeerMaxMs = 120000;
+constexpr long long kDeadPeerAfterIdleMs = 30000;
 
 void (*idleEnd)() = nullptr;
 long long since = 0;
@@ -71,7 +75,8 @@ void IdleSetEnd(void (*end)()) {
     IdleRestart();
     if (Door.LocalMode) return;
     const long long limit = static_cast<long long>(Door.IdleTimeoutSeconds) * 1000;
-    Platform::LineNoticeDeadPeerWithin(limit > 0 ? std::min(limit / 2, kDeadPeerMaxMs) : kDeadPeerMaxMs);
+    Platform::LineNoticeDeadPeerWithin(
+        limit > 0 ? std::min(limit + kDeadPeerAfterIdleMs, kDeadPeerMaxMs) : kDeadPeerMaxMs);
 }
 
 bool IdleLineStalled() {
