@@ -40,8 +40,10 @@ using Clock = std::chrono::steady_clock;
 // How the caller is on line.
 enum class Line { Pty, Tcp, DeadPeer };
 
-// A connected TCP pair on loopback: the door's end and the caller's, whose
-// receive buffer is small so that a caller who reads nothing fills it soon.
+// A connected TCP pair on loopback: the door's end and the caller's. Both
+// buffers are small, as a BBS may set them and as a modem-speed link keeps
+// them, so that a caller who reads nothing fills them soon; left to grow,
+// loopback's would take megabytes.
 bool TcpPair(int& door, int& caller) {
     int listener = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
@@ -57,6 +59,8 @@ bool TcpPair(int& door, int& caller) {
         setsockopt(caller, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
         ok = connect(caller, reinterpret_cast<sockaddr*>(&addr), size) == 0 &&
              (door = accept(listener, nullptr, nullptr)) >= 0;
+        int send = 16384;
+        if (ok) setsockopt(door, SOL_SOCKET, SO_SNDBUF, &send, sizeof send);
     }
     if (listener >= 0) close(listener);
     return ok;
@@ -178,7 +182,6 @@ struct StallCase {
     std::vector<UserRecord> after;
     const char* journal;         // a journal line holds this; empty: not looked for
     long long atMostMs;          // from the caller's last key to the door's end; 0: not timed
-    bool screensAlike = false;   // after the script: the caller's form is the console's, row by row
 };
 
 std::vector<UserRecord> UsersWith(const std::function<void(std::vector<UserRecord>&)>& change) {
@@ -189,11 +192,13 @@ std::vector<UserRecord> UsersWith(const std::function<void(std::vector<UserRecor
 }
 
 // The caller's blind typing: moves there and back, the record on the form
-// written back by the first, then an edit no one wrote back yet. Far more
-// output than the line and the door's bound hold.
+// written back by the first, the info view and back (the whole form drawn
+// again each time), then an edit no one wrote back yet. Far more output
+// than the line, a TCP connection's buffers and the door's bound hold.
 const std::string kBlindTyping = [] {
     std::string keys;
     for (int i = 0; i < 200; ++i) keys += "><";
+    for (int i = 0; i < 300; ++i) keys += "x ";
     return keys + "lSTALLED\r";
 }();
 
@@ -244,12 +249,6 @@ void RunStallCase(const StallCase& c) {
     }
     const auto lastKey = Clock::now();
     if (!E2e::RunScript(s, c.script)) return;
-    if (c.screensAlike) {
-        E2e::SessionPump(s, 100);
-        for (int row = 1; row <= 21; ++row)
-            EXPECT_EQ(E2e::ScreenRow(s.line, row), E2e::ScreenRow(s.local, row)) << "row " << row;
-        E2e::RunScript(s, "line \"q\"\nexpect exit 0\n");
-    }
     if (c.atMostMs > 0 && s.process.exited) {
         EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastKey).count(),
                   c.atMostMs);
@@ -291,8 +290,13 @@ TEST(CallerStall, TheDoorIsNeverHeldByACallerWhoReadsNothing) {
         {"a caller who reads again gets his screen drawn whole, at the record on the form", Line::Pty, "0",
          "expect screen local 13 6 \"STALLED\"\nline reads again\n"
          "expect screen line 13 6 \"STALLED\"\nexpect screen line 9 5 \"UNSAVED\"\n"
-         "expect screen line 28 20 \"Command?\"\nexpect cursor line 37 20\n",
-         kStalledEdit, "", 0, true},
+         // Every value whole, where the console (whose own drawing stops
+         // for keys typed ahead) still shows some slots empty.
+         "expect screen line 61 9 \"   20\"\nexpect screen line 61 18 \"    1\"\n"
+         "expect screen line 13 7 \"\u25a0\u25a0\u25a0\u25a0\u25a0\u25a0\u25a0 \"\n"
+         "expect screen line 24 12 \"OFF\"\nexpect screen line 44 16 \"    0\"\n"
+         "expect screen line 28 20 \"Command?\"\nexpect cursor line 37 20\nline \"q\"\nexpect exit 0\n",
+         kStalledEdit, "", 0},
 
         {"a telnet caller whose peer is gone without a word is ended as an idle caller within the limit",
          Line::DeadPeer, "3", "expect exit 0\nexpect blank local\n",
