@@ -14,6 +14,9 @@ namespace Platform {
 namespace {
 
 constexpr int kPollMs = 10;
+constexpr int kGiveUpEveryPolls = 10;
+
+bool (*lockWaitGiveUp)() = nullptr;
 
 #ifdef F_OFD_SETLK
 bool ofdLocks = true;
@@ -67,16 +70,20 @@ void Pause(int ms) {
 
 LockOutcome LockRange(int fd, std::uint64_t offset, std::uint64_t length, int waitMs) {
     const std::int64_t until = NowMs() + waitMs;
-    for (;;) {
+    for (int polls = 1;; ++polls) {
         if (SetLock(fd, F_WRLCK, offset, length) == 0) return LockOutcome::Held;
         const int error = errno;
         if (error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS)
             return LockOutcome::Unsupported;
         if (error != EAGAIN && error != EACCES && error != EINTR) return LockOutcome::Busy;
         if (NowMs() >= until) return LockOutcome::Busy;
+        if (lockWaitGiveUp != nullptr && polls % kGiveUpEveryPolls == 0 && lockWaitGiveUp())
+            return LockOutcome::Busy;
         Pause(kPollMs);
     }
 }
+
+void LockWaitGiveUpWhen(bool (*giveUp)()) { lockWaitGiveUp = giveUp; }
 
 void UnlockRange(int fd, std::uint64_t offset, std::uint64_t length) {
     SetLock(fd, F_UNLCK, offset, length);

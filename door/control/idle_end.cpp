@@ -1,6 +1,7 @@
 // A record a node holds at the idle end is waited for, not dropped: the
 // write-back is tried every half second for up to half a minute, and a key
-// in that time gives the caller his door back. The end says whether the
+// in that time gives the caller his door back; a hang-up in that time is a
+// lost carrier, seen within a fraction of a second. The end says whether the
 // record was written: exit status 0 when it was (or there was nothing to
 // write), 7 with a journal line when the edit could not be written.
 #include "door/control/idle_end.h"
@@ -15,6 +16,7 @@
 #include "door/state/fatal.h"
 #include "door/userfile/write_back.h"
 #include "platform/clock.h"
+#include "platform/files_lock.h"
 #include "platform/process.h"
 #include "platform/wait.h"
 
@@ -58,6 +60,10 @@ bool KeyDuringPause() {
     return false;
 }
 
+// The caller hung up: the lock's wait inside a write-back gives up, and the
+// pause that follows ends the door as a lost carrier.
+bool CallerGone() { return !Door.LocalMode && !CarrierPresent(); }
+
 }  // namespace
 
 void EndForIdleCaller() {
@@ -69,13 +75,17 @@ void EndForIdleCaller() {
     const long long until = Platform::MonotonicMs() + kLockedWaitMs;
     bool told = false;
     for (;;) {
+        // A hang-up is seen within a fraction of a second, lock wait or not.
+        Platform::LockWaitGiveUpWhen(CallerGone);
         const WriteBackResult result = WriteUser(Door.CurrentUser, Door.CurrentRecordNumber);
+        Platform::LockWaitGiveUpWhen(nullptr);
         if (result.outcome == WriteBackOutcome::NotFound) FatalError(kUsersBbsNotFound);
         if (CommandMayGoOn(result)) {
             ClearBothScreens();
             Platform::SetEndReport(WrittenNote(result.outcome));
             Platform::ExitProgram(0);
         }
+        if (result.outcome == WriteBackOutcome::Locked && CallerGone()) FatalError(kCarrierLost);
         if (result.outcome != WriteBackOutcome::Locked || Platform::MonotonicMs() >= until) {
             ClearBothScreens();
             FatalError(kIdleEditNotWritten, NotWrittenReason(result.outcome));
