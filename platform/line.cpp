@@ -57,8 +57,8 @@ struct SocketOptionName {
     int level, name;
 };
 constexpr SocketOptionName kDeadPeerOptions[] = {
-    {SOL_SOCKET, SO_KEEPALIVE},  {IPPROTO_TCP, TCP_KEEPIDLE}, {IPPROTO_TCP, TCP_KEEPINTVL},
-    {IPPROTO_TCP, TCP_KEEPCNT},  {IPPROTO_TCP, TCP_USER_TIMEOUT},
+    {SOL_SOCKET, SO_KEEPALIVE}, {IPPROTO_TCP, TCP_KEEPIDLE},     {IPPROTO_TCP, TCP_KEEPINTVL},
+    {IPPROTO_TCP, TCP_KEEPCNT}, {IPPROTO_TCP, TCP_USER_TIMEOUT},
 };
 constexpr int kDeadPeerOptionCount = sizeof kDeadPeerOptions / sizeof kDeadPeerOptions[0];
 
@@ -88,9 +88,9 @@ struct Line {
     std::string output;
     std::size_t outputPos = 0;
     std::deque<std::size_t> pieceEnds;
-    std::size_t pieceStart = 0;     // where the piece at outputPos begins
-    bool screenLost = false;        // output was dropped: the caller's screen is not whole
-    long long stalledSince = -1;    // bytes wait that the line has not taken since then
+    std::size_t pieceStart = 0;   // where the piece at outputPos begins
+    bool screenLost = false;      // output was dropped: the caller's screen is not whole
+    long long stalledSince = -1;  // bytes wait that the line has not taken since then
     TelnetState telnetState;
     // A caller's terminal of today: the door's code page 437 goes out as
     // UTF-8 and what it types comes in as code page 437.
@@ -588,7 +588,8 @@ void LineNoticeDeadPeerWithin(long long ms) {
         1, std::max(1, seconds / 3), std::max(1, seconds / 6), 4,
         static_cast<int>(std::min<long long>(ms, 0x7fffffff))};
     for (int i = 0; i < kDeadPeerOptionCount; ++i)
-        setsockopt(fd, kDeadPeerOptions[i].level, kDeadPeerOptions[i].name, &values[i], sizeof values[i]);
+        setsockopt(fd, kDeadPeerOptions[i].level, kDeadPeerOptions[i].name, &values[i],
+                   sizeof values[i]);
 }
 
 int LineInputFd() { return line.open && !line.dead ? line.inputFd : -1; }

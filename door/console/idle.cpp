@@ -41,9 +41,7 @@ long long WarningAtMs(long long limit) { return limit - std::min(kWarningLeadMs,
 
 // How long the caller has been idle: since his last key, or since his line
 // last took a byte of what waits for it, whichever is longer.
-long long IdleMs() {
-    return std::max(Platform::MonotonicMs() - since, Platform::LineStalledMs());
-}
+long long IdleMs() { return std::max(Platform::MonotonicMs() - since, Platform::LineStalledMs()); }
 
 }  // namespace
 
