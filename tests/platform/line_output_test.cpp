@@ -20,6 +20,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <iostream>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "platform/process.h"
 #include "platform/wait.h"
 #include "tests/platform/child_process.h"
+#include "tests/support/dead_peer.h"
 
 namespace {
 
@@ -226,6 +228,37 @@ TEST(LineOutput, ATcpSocketIsWatchedForADeadPeerAndGetsItsOwnOptionsBackAtEveryE
         const TcpOptions after = Options(l.door);
         EXPECT_TRUE(Same(after, before)) << "keepalive " << after.keepalive << ", idle " << after.idle
                                          << ", user time-out " << after.userTimeout;
+    }
+}
+
+// A peer gone without a word (every packet dropped, in a network namespace
+// of the test's own) is a lost carrier within about the time given, whether
+// the connection was quiet (keepalive probes go unanswered) or the door's
+// bytes were waiting for an answer.
+TEST(LineOutput, ADeadTcpPeerIsALostCarrierWithinTheTimeGiven) {
+    std::string why;
+    if (!DeadPeer::CanMakeDeadPeers(why)) GTEST_SKIP() << why;
+    for (bool dataWaits : {false, true}) {
+        SCOPED_TRACE(dataWaits ? "bytes unanswered" : "a quiet connection");
+        DeadPeer::Net net;
+        CallerLine l;
+        ASSERT_TRUE(net.Make(l.door, l.caller)) << net.failure;
+        l.port = "fd:" + std::to_string(l.door);
+        ASSERT_TRUE(Open(l));
+        Platform::LineNoticeDeadPeerWithin(2000);
+        Platform::SleepMs(100);
+        ASSERT_TRUE(Platform::LineCarrier());
+        ASSERT_TRUE(net.Cut());
+        const long long start = NowMs();
+        if (dataWaits) {
+            Platform::LineWrite("are you there?");
+            Platform::LineFlush();
+        }
+        while (Platform::LineCarrier() && NowMs() - start < 15000) Platform::WaitForInput(100, true);
+        const long long took = NowMs() - start;
+        EXPECT_FALSE(Platform::LineCarrier());
+        EXPECT_GE(took, 1000) << "a peer is given the time to answer";
+        EXPECT_LT(took, 5000);
     }
 }
 
