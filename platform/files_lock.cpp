@@ -24,6 +24,11 @@ namespace {
 // (EDEADLK: process locks only, a cycle of waits it cannot tell from one).
 constexpr int kRetryMs = 10;
 
+// How often a wait with a give-up condition leaves the queue to ask it.
+constexpr int kGiveUpAskMs = 100;
+
+bool (*lockWaitGiveUp)() = nullptr;
+
 #ifdef F_OFD_SETLK
 bool ofdLocks = true;
 #else
@@ -88,7 +93,10 @@ LockOutcome WaitInQueue(int fd, const struct flock& fl, int waitMs, LockWaitNoti
             notice.say();
             continue;
         }
-        const std::int64_t next = noticeAt >= 0 ? noticeAt : until;
+        if (lockWaitGiveUp != nullptr && now - start >= kGiveUpAskMs && lockWaitGiveUp())
+            return LockOutcome::Busy;
+        std::int64_t next = noticeAt >= 0 ? noticeAt : until;
+        if (lockWaitGiveUp != nullptr && next > now + kGiveUpAskMs) next = now + kGiveUpAskMs;
         LockTimerStart(static_cast<int>(next - now));
         const int result = SetLock(fd, fl, true);
         const int error = errno;
@@ -116,6 +124,8 @@ LockOutcome LockRange(int fd, std::uint64_t offset, std::uint64_t length, int wa
     if (!IsHeldElsewhere(error) && error != EINTR) return LockOutcome::Busy;
     return WaitInQueue(fd, fl, waitMs, notice);
 }
+
+void LockWaitGiveUpWhen(bool (*giveUp)()) { lockWaitGiveUp = giveUp; }
 
 void UnlockRange(int fd, std::uint64_t offset, std::uint64_t length) {
     SetLock(fd, Range(F_UNLCK, offset, length), false);

@@ -36,6 +36,11 @@ LockOutcome LockRange(int fd, std::uint64_t offset, std::uint64_t length, int wa
                       LockWaitNotice notice = {});
 void UnlockRange(int fd, std::uint64_t offset, std::uint64_t length);
 
+// While set, a wait for a held range also ends, as Busy, once giveUp
+// answers true (asked every tenth of a second): a wait that may run long
+// must not outlast the caller it waits for. nullptr for none.
+void LockWaitGiveUpWhen(bool (*giveUp)());
+
 // For the tests: every open-file-description lock from now on fails with
 // EINVAL, as on a kernel without them, so that the fallback to process
 // locks is what locks. Nothing in the door calls it.

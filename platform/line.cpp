@@ -1,21 +1,26 @@
 // The caller's line: opening what KIVRA_PORT names, raw mode on a terminal
-// device, the carrier, and buffered bytes both ways. Output waits while the
-// line is full and is only ever dropped once the carrier is gone. The line
-// is handed back as it was found: its terminal settings, and the file flags
-// of a descriptor shared with the BBS, come back at every end.
+// device, the carrier, and buffered bytes both ways. Output goes out as the
+// line takes it and never holds the door: a caller who stops reading must
+// not take the node and the sysop's console with him. The line is handed
+// back as it was found: its terminal settings, the file flags of a
+// descriptor shared with the BBS or a bridge, and a socket's own options
+// come back at every end.
 #include "platform/line.h"
 
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 
 #include "platform/clock.h"
@@ -33,9 +38,29 @@ namespace Platform {
 namespace {
 
 constexpr std::size_t kReadChunk = 4096;
-constexpr std::size_t kFlushAt = 1 << 16;
-constexpr int kFullWaitMs = 100;
+// Output starts going out once this much is queued, and past the bound what
+// waits is dropped: many whole screens, far more than any one command
+// draws, so only a line that takes nothing for a long time ever meets it.
+constexpr std::size_t kFlushAt = 1 << 14;
+constexpr std::size_t kOutputBound = 1 << 16;
+// The flush at the door's end: given up once the line has taken no byte
+// for a while, or after a few seconds in all, so that the end of a door
+// whose caller stopped reading is the end all the same.
+constexpr int kEndQuietMs = 2000;
+constexpr int kEndFlushMs = 8000;
 constexpr char kColourReset[] = "\x1b[0m";
+
+// The socket options the door sets on a caller's TCP connection so that a
+// peer gone without a word (a dropped modem, a NAT that forgot him) is
+// noticed; the socket's own values are kept and put back at every end.
+struct SocketOptionName {
+    int level, name;
+};
+constexpr SocketOptionName kDeadPeerOptions[] = {
+    {SOL_SOCKET, SO_KEEPALIVE}, {IPPROTO_TCP, TCP_KEEPIDLE},     {IPPROTO_TCP, TCP_KEEPINTVL},
+    {IPPROTO_TCP, TCP_KEEPCNT}, {IPPROTO_TCP, TCP_USER_TIMEOUT},
+};
+constexpr int kDeadPeerOptionCount = sizeof kDeadPeerOptions / sizeof kDeadPeerOptions[0];
 
 struct Line {
     bool open = false;
@@ -48,10 +73,24 @@ struct Line {
     bool dead = false;             // hang-up, end of stream or error seen
     bool restoreSettings = false;  // a terminal, raw for now
     termios saved{};
-    int savedFlags = -1;  // an inherited descriptor's flags as found
+    // The file flags of the descriptors as found (an inherited one, or
+    // standard input and output), -1 for none.
+    int flagsFd[2] = {-1, -1};
+    int savedFlags[2] = {-1, -1};
+    // A TCP socket's own dead-peer options, while the door's are set.
+    bool socketOptionsSet = false;
+    SocketOption savedSocketOptions[kDeadPeerOptionCount]{};
     std::string input;
     std::size_t inputPos = 0;
+    // Bytes for the caller from outputPos on; each piece (one write of the
+    // door, one telnet answer) ends at an offset of pieceEnds, so a drop
+    // never cuts an escape sequence or a telnet command in two.
     std::string output;
+    std::size_t outputPos = 0;
+    std::deque<std::size_t> pieceEnds;
+    std::size_t pieceStart = 0;   // where the piece at outputPos begins
+    bool screenLost = false;      // output was dropped: the caller's screen is not whole
+    long long stalledSince = -1;  // bytes wait that the line has not taken since then
     TelnetState telnetState;
     // A caller's terminal of today: the door's code page 437 goes out as
     // UTF-8 and what it types comes in as code page 437.
@@ -74,6 +113,12 @@ void TakeInput(std::string_view data) {
         Utf8ToCp437(line.decoder, data, line.input);
     else
         line.input.append(data);
+}
+
+// Marks the end of what the output holds as the end of a piece.
+void EndPiece() {
+    if (line.pieceEnds.empty() || line.pieceEnds.back() != line.output.size())
+        line.pieceEnds.push_back(line.output.size());
 }
 
 // Takes what the line holds now into the input buffer, without waiting;
@@ -101,6 +146,7 @@ void Pump() {
         if (line.telnet) {
             std::string data;
             TelnetDecode(line.telnetState, got, data, line.output);
+            EndPiece();
             TakeInput(data);
         } else {
             TakeInput(got);
@@ -140,6 +186,7 @@ bool SetUpSocket(int fd) {
     int on = 1;
     if (setsockopt(fd, SOL_SOCKET, SO_OOBINLINE, &on, sizeof on) != 0) return false;
     TelnetStart(line.telnetState, line.output);
+    EndPiece();
     return true;
 }
 
@@ -157,11 +204,30 @@ bool SetUpFd(int fd) {
     return true;
 }
 
+// Keeps the descriptor's file flags for every end, signals included, then
+// sets O_NONBLOCK: the open file is shared with the BBS or its bridge, whose
+// next blocking read or write would otherwise fail at once.
+bool SetNonBlockingKept(int slot, int fd) {
+    int flags = fcntl(fd, F_GETFL);
+    if (flags == -1) return false;
+    line.flagsFd[slot] = fd;
+    line.savedFlags[slot] = flags;
+    SignalsKeepFileFlags(fd, flags);
+    return fcntl(fd, F_SETFL, flags | O_NONBLOCK) != -1;
+}
+
 bool OpenStdio() {
     if (fcntl(STDIN_FILENO, F_GETFL) == -1 || fcntl(STDOUT_FILENO, F_GETFL) == -1) return false;
     line.stdio = true;
     line.inputFd = STDIN_FILENO;
     line.outputFd = STDOUT_FILENO;
+    // Both are kept before either is changed: the two are often one open
+    // file (a socket on both), and the second would be kept as changed.
+    const int inFlags = fcntl(STDIN_FILENO, F_GETFL);
+    line.flagsFd[0] = STDIN_FILENO;
+    line.savedFlags[0] = inFlags;
+    SignalsKeepFileFlags(STDIN_FILENO, inFlags);
+    if (!SetNonBlockingKept(1, STDOUT_FILENO)) return false;
     // The caller's bridge may have put a terminal there: raw for the run,
     // and given back as it was at the end, like the local console.
     if (isatty(STDIN_FILENO)) {
@@ -177,10 +243,7 @@ bool OpenInherited(int fd) {
     int flags = fcntl(fd, F_GETFL);
     if (flags == -1 || (flags & O_ACCMODE) != O_RDWR) return false;
     line.inputFd = line.outputFd = fd;
-    line.savedFlags = flags;
-    SignalsKeepFileFlags(fd, flags);
-    if (fcntl(fd, F_SETFL, flags | O_NONBLOCK) == -1) return false;
-    return SetUpFd(fd);
+    return SetNonBlockingKept(0, fd) && SetUpFd(fd);
 }
 
 bool OpenPath(const std::string& path) {
@@ -199,10 +262,113 @@ void GiveBack() {
         SignalsForgetTerminal(line.inputFd);
         line.restoreSettings = false;
     }
-    if (line.savedFlags != -1) {
-        fcntl(line.inputFd, F_SETFL, line.savedFlags);
-        SignalsForgetFileFlags(line.inputFd);
-        line.savedFlags = -1;
+    // In the reverse order of keeping: where the two are one open file,
+    // the flags it was found with come back last.
+    for (int slot : {1, 0}) {
+        if (line.savedFlags[slot] == -1) continue;
+        fcntl(line.flagsFd[slot], F_SETFL, line.savedFlags[slot]);
+        SignalsForgetFileFlags(line.flagsFd[slot]);
+        line.savedFlags[slot] = -1;
+    }
+    if (line.socketOptionsSet) {
+        for (const SocketOption& o : line.savedSocketOptions)
+            setsockopt(line.outputFd, o.level, o.name, &o.value, sizeof o.value);
+        SignalsForgetSocketOptions(line.outputFd);
+        line.socketOptionsSet = false;
+    }
+}
+
+// Writes what the line takes now, without waiting. The stall's clock runs
+// from the last byte the line took while bytes waited.
+void WriteWhatTheLineTakes() {
+    std::size_t took = 0;
+    while (line.outputPos < line.output.size()) {
+        if (line.dead || HangupReceived()) {
+            // Once the caller is gone his bytes have nowhere to go.
+            line.outputPos = line.output.size();
+            break;
+        }
+        ssize_t n = write(line.outputFd, line.output.data() + line.outputPos,
+                          line.output.size() - line.outputPos);
+        if (n > 0) {
+            line.outputPos += static_cast<std::size_t>(n);
+            took += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            break;
+        } else {
+            line.dead = true;  // EPIPE, EIO, a reset, a timed-out peer: the caller is gone
+        }
+    }
+    while (!line.pieceEnds.empty() && line.pieceEnds.front() <= line.outputPos) {
+        line.pieceStart = line.pieceEnds.front();
+        line.pieceEnds.pop_front();
+    }
+    const bool waiting = line.outputPos < line.output.size();
+    if (!waiting) {
+        line.output.clear();
+        line.outputPos = 0;
+        line.pieceEnds.clear();
+        line.pieceStart = 0;
+    } else if (line.outputPos >= kOutputBound) {
+        // What was taken goes, so that a line that trickles never lets the
+        // buffer grow.
+        line.output.erase(0, line.pieceStart);
+        for (std::size_t& end : line.pieceEnds) end -= line.pieceStart;
+        line.outputPos -= line.pieceStart;
+        line.pieceStart = 0;
+    }
+    if (took > 0 || (!waiting && !line.screenLost))
+        line.stalledSince = waiting ? MonotonicMs() : -1;
+    else if (waiting && line.stalledSince < 0)
+        line.stalledSince = MonotonicMs();
+}
+
+// Past the bound: the pieces not begun are dropped, the piece begun goes
+// out whole, and everything the door writes until the caller's screen is
+// drawn anew is dropped too; the stall's clock runs on.
+void DropWhatWaits() {
+    const bool begun = line.outputPos > line.pieceStart;
+    line.output.resize(begun && !line.pieceEnds.empty() ? line.pieceEnds.front() : line.outputPos);
+    line.pieceEnds.clear();
+    EndPiece();
+    line.screenLost = true;
+    if (line.stalledSince < 0) line.stalledSince = MonotonicMs();
+}
+
+// A TCP connection (not a local socket, not a terminal), whether it speaks
+// telnet or carries a bridge's bytes on standard I/O.
+bool IsTcpSocket(int fd) {
+    int domain = 0, protocol = 0;
+    socklen_t size = sizeof domain;
+    if (getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &domain, &size) != 0) return false;
+    size = sizeof protocol;
+    if (getsockopt(fd, SOL_SOCKET, SO_PROTOCOL, &protocol, &size) != 0) return false;
+    return (domain == AF_INET || domain == AF_INET6) && protocol == IPPROTO_TCP;
+}
+
+bool LineTakesBytes() {
+    pollfd p{line.outputFd, POLLOUT, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & POLLOUT) && !(p.revents & (POLLERR | POLLHUP));
+}
+
+// The flush at the door's end, bounded: a line that takes nothing for a
+// while, or is still busy after some seconds, keeps what it has not taken.
+void FlushAtEnd() {
+    const long long start = MonotonicMs();
+    long long lastTook = start;
+    for (;;) {
+        const std::size_t pendingBefore = line.output.size() - line.outputPos;
+        WriteWhatTheLineTakes();
+        const std::size_t pendingAfter = line.output.size() - line.outputPos;
+        if (pendingAfter == 0 || line.dead || HangupReceived()) return;
+        const long long now = MonotonicMs();
+        if (pendingAfter < pendingBefore) lastTook = now;
+        const long long left = std::min(lastTook + kEndQuietMs, start + kEndFlushMs) - now;
+        if (left <= 0) return;
+        pollfd p{line.outputFd, POLLOUT, 0};
+        poll(&p, 1, static_cast<int>(std::min<long long>(left, 100)));
     }
 }
 
@@ -211,7 +377,7 @@ void GiveBack() {
 // a UTF-8 caller is sent the reset after the door's last bytes.
 void AtEnd() {
     if (line.utf8) LineWrite(kColourReset);
-    LineFlush();
+    FlushAtEnd();
     SignalsResetLineColourAtEnd(-1);
     GiveBack();
 }
@@ -359,7 +525,7 @@ void LineUnread(std::string_view bytes) {
 }
 
 void LineWrite(std::string_view bytes) {
-    if (!line.open) return;
+    if (!line.open || line.screenLost) return;
     std::string converted;
     if (line.utf8) {
         Cp437ToUtf8(line.encoder, bytes, converted);
@@ -369,31 +535,61 @@ void LineWrite(std::string_view bytes) {
         TelnetEncode(bytes, line.output);
     else
         line.output.append(bytes);
-    if (line.output.size() >= kFlushAt) LineFlush();
+    EndPiece();
+    if (line.output.size() - line.outputPos < kFlushAt) return;
+    WriteWhatTheLineTakes();
+    if (line.output.size() - line.outputPos > kOutputBound) DropWhatWaits();
 }
 
 void LineFlush() {
-    if (!line.open) return;
-    std::size_t done = 0;
-    while (done < line.output.size()) {
-        if (line.dead || HangupReceived()) break;
-        ssize_t n = write(line.outputFd, line.output.data() + done, line.output.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && errno == EAGAIN) {
-            // A full line is waited for while the caller is still there.
-            pollfd p{line.outputFd, POLLOUT, 0};
-            if (poll(&p, 1, kFullWaitMs) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
-                line.dead = true;
-            else if (!LineCarrier())
-                break;
-        } else {
-            line.dead = true;  // EPIPE, EIO, a reset: the caller is gone
-        }
+    if (line.open) WriteWhatTheLineTakes();
+}
+
+int LineOutputWaitFd() {
+    return line.open && !line.dead && line.outputPos < line.output.size() ? line.outputFd : -1;
+}
+
+long long LineStalledMs() {
+    if (!line.open || line.dead || line.stalledSince < 0) return 0;
+    // A screen lost with nothing left queued waits only while the line
+    // still takes nothing: once it takes bytes, the stall is over.
+    if (line.screenLost && line.outputPos == line.output.size() && LineTakesBytes()) {
+        line.stalledSince = -1;
+        return 0;
     }
-    line.output.clear();
+    return MonotonicMs() - line.stalledSince;
+}
+
+bool LineTakeScreenLost() {
+    if (!line.open || !line.screenLost) return false;
+    LineFlush();
+    if (line.outputPos < line.output.size() || !LineTakesBytes()) return false;
+    line.screenLost = false;
+    line.stalledSince = -1;
+    return true;
+}
+
+void LineNoticeDeadPeerWithin(long long ms) {
+    if (!line.open || line.socketOptionsSet || ms <= 0 || !IsTcpSocket(line.outputFd)) return;
+    const int fd = line.outputFd;
+    for (int i = 0; i < kDeadPeerOptionCount; ++i) {
+        SocketOption& o = line.savedSocketOptions[i];
+        o.level = kDeadPeerOptions[i].level;
+        o.name = kDeadPeerOptions[i].name;
+        socklen_t size = sizeof o.value;
+        if (getsockopt(fd, o.level, o.name, &o.value, &size) != 0) return;
+    }
+    line.socketOptionsSet = true;
+    SignalsKeepSocketOptions(fd, line.savedSocketOptions, kDeadPeerOptionCount);
+    // Probes begin after a third of the time and are sent every sixth, and
+    // unanswered data or probes end the connection when the time is up.
+    const int seconds = static_cast<int>(std::max<long long>(1, ms / 1000));
+    const int values[kDeadPeerOptionCount] = {
+        1, std::max(1, seconds / 3), std::max(1, seconds / 6), 4,
+        static_cast<int>(std::min<long long>(ms, 0x7fffffff))};
+    for (int i = 0; i < kDeadPeerOptionCount; ++i)
+        setsockopt(fd, kDeadPeerOptions[i].level, kDeadPeerOptions[i].name, &values[i],
+                   sizeof values[i]);
 }
 
 int LineInputFd() { return line.open && !line.dead ? line.inputFd : -1; }

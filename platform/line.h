@@ -46,8 +46,28 @@ bool LineUtf8();
 // Puts bytes back in front of the unread input, as if they had just come.
 void LineUnread(std::string_view bytes);
 
+// Output for the caller is queued and goes out as the line takes it: the
+// door is never held by a caller who stops reading. LineFlush writes what
+// the line takes now and never waits; the waits of platform/wait.h write
+// the rest as room comes. Past a bound, what waits is dropped, and so is
+// what the door writes after it, until LineTakeScreenLost says to draw the
+// caller's screen anew. The flush at the door's end gives up on a line that
+// takes nothing for a while.
 void LineWrite(std::string_view bytes);
 void LineFlush();
+// The descriptor to poll for room while bytes wait for it; -1 when none do.
+int LineOutputWaitFd();
+// Milliseconds since the line last took a byte while bytes waited for it
+// (a dropped screen counts as waiting); 0 while nothing waits.
+long long LineStalledMs();
+// True once, when output was dropped and the line takes bytes again: the
+// caller's screen must be drawn whole.
+bool LineTakeScreenLost();
+// On a TCP connection: a peer gone without a word is noticed within about
+// ms (keepalive probes, and a time-out for unanswered data), and the
+// connection then counts as hung up. The socket's own settings come back at
+// every end, signal ends included. Does nothing on any other line.
+void LineNoticeDeadPeerWithin(long long ms);
 
 int LineInputFd();  // -1 when the line is not open
 

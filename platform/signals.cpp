@@ -6,6 +6,7 @@
 #include "platform/signals.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <csignal>
 
@@ -34,8 +35,16 @@ struct KeptFlags {
     int flags = 0;
 };
 
+struct KeptSocket {
+    volatile sig_atomic_t active = 0;
+    int fd = -1;
+    int count = 0;
+    SocketOption options[5]{};
+};
+
 KeptTerminal kept[2];
-KeptFlags keptFlags;
+KeptFlags keptFlags[2];
+KeptSocket keptSocket;
 volatile sig_atomic_t colourFd = -1;
 volatile sig_atomic_t lineColourFd = -1;
 volatile sig_atomic_t hangup = 0;
@@ -58,7 +67,13 @@ void OnEnd(int signal) {
     ResetColour(colourFd);
     ResetColour(lineColourFd);
     RestoreTerminals(false);
-    if (keptFlags.active) fcntl(keptFlags.fd, F_SETFL, keptFlags.flags);
+    for (int i = 1; i >= 0; --i)
+        if (keptFlags[i].active) fcntl(keptFlags[i].fd, F_SETFL, keptFlags[i].flags);
+    if (keptSocket.active)
+        for (int i = 0; i < keptSocket.count; ++i) {
+            const SocketOption& o = keptSocket.options[i];
+            setsockopt(keptSocket.fd, o.level, o.name, &o.value, sizeof o.value);
+        }
     RemovePendingReplacement();
     WriteSignalEndLine(signal);
     _exit(128 + signal);
@@ -125,14 +140,35 @@ void SignalsForgetTerminal(int fd) {
 }
 
 void SignalsKeepFileFlags(int fd, int flags) {
-    keptFlags.active = 0;
-    keptFlags.fd = fd;
-    keptFlags.flags = flags;
-    keptFlags.active = 1;
+    // A descriptor kept already is kept anew in its place; a new one takes
+    // the first free place, so the order of keeping is the order of places.
+    KeptFlags* place = nullptr;
+    for (KeptFlags& k : keptFlags)
+        if (k.active && k.fd == fd) place = &k;
+    for (KeptFlags& k : keptFlags)
+        if (place == nullptr && !k.active) place = &k;
+    if (place == nullptr) return;
+    place->active = 0;
+    place->fd = fd;
+    place->flags = flags;
+    place->active = 1;
 }
 
 void SignalsForgetFileFlags(int fd) {
-    if (keptFlags.active && keptFlags.fd == fd) keptFlags.active = 0;
+    for (KeptFlags& k : keptFlags)
+        if (k.active && k.fd == fd) k.active = 0;
+}
+
+void SignalsKeepSocketOptions(int fd, const SocketOption* options, int count) {
+    keptSocket.active = 0;
+    keptSocket.fd = fd;
+    keptSocket.count = count < 5 ? count : 5;
+    for (int i = 0; i < keptSocket.count; ++i) keptSocket.options[i] = options[i];
+    keptSocket.active = 1;
+}
+
+void SignalsForgetSocketOptions(int fd) {
+    if (keptSocket.active && keptSocket.fd == fd) keptSocket.active = 0;
 }
 
 void SignalsResetColourAtEnd(int fd) { colourFd = fd; }

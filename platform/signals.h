@@ -5,6 +5,7 @@
 // with 128 + n; SIGHUP is a lost carrier, noticed by the waits outside
 // signal context; SIGTSTP gives the console back while the door is stopped;
 // SIGXFSZ is ignored, so a file-size limit is a short write the door reports.
+// The caller's socket gets its own options back at those ends too.
 #pragma once
 
 #include <termios.h>
@@ -22,10 +23,22 @@ void SignalsKeepTerminal(int fd, const termios& saved, const termios& raw, bool 
 void SignalsForgetTerminal(int fd);
 
 // The file status flags of a descriptor the program shares with its parent
-// and changed (O_NONBLOCK on an inherited line), given back at a fatal
-// signal. One is kept.
+// and changed (O_NONBLOCK on an inherited line, on standard I/O), given back
+// at a fatal signal. Two are kept, given back in the reverse order of
+// keeping, so that where both are one open file its flags as first found
+// come back last.
 void SignalsKeepFileFlags(int fd, int flags);
 void SignalsForgetFileFlags(int fd);
+
+// A socket's own options, changed for the run, given back at a fatal signal
+// (the BBS keeps the socket). One socket, at most five options.
+struct SocketOption {
+    int level = 0;
+    int name = 0;
+    int value = 0;
+};
+void SignalsKeepSocketOptions(int fd, const SocketOption* options, int count);
+void SignalsForgetSocketOptions(int fd);
 
 // The console's output descriptor: its colour is reset at a fatal signal,
 // so the shell does not come back in the door's colours. -1 for none.

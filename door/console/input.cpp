@@ -138,21 +138,32 @@ void EchoLocal(std::uint8_t c) {
 
 }  // namespace
 
+namespace {
+
+void RemotePromptBlanks(const std::string& blanks) {
+    RemoteGotoXY(37, 20);
+    RemoteSend(blanks);
+    RemoteGotoXY(37, 20);
+}
+
+}  // namespace
+
 std::uint8_t GetCommandKey(bool clearPrompt) {
+    const std::string blanks = Door.TextColour + std::string(42, ' ');
     if (clearPrompt) {
-        std::string blanks = Door.TextColour + std::string(42, ' ');
         LocalGotoXY(37, 20);
         LocalText(blanks);
         LocalGotoXY(37, 20);
-        RemoteGotoXY(37, 20);
-        RemoteSend(blanks);
-        RemoteGotoXY(37, 20);
+        RemotePromptBlanks(blanks);
     }
     IdleRestart();
     Key key;
     // A blank stands for "no key yet", so a typed blank is swallowed.
     while (key.code == ' ') {
         if (LineDropped()) FatalError(kCarrierLost);
+        // At the command prompt the caller's screen can be drawn whole,
+        // once output he did not take was dropped and his line takes again.
+        if (clearPrompt && RemoteRedrawIfLost()) RemotePromptBlanks(blanks);
         if (AnyKeyWaiting()) {
             key = ReadWaitingKey();
             continue;

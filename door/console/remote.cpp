@@ -16,6 +16,13 @@ std::string CursorSequence(int column, int row, char final) {
     return "\x1b[" + std::to_string(row) + ';' + std::to_string(column) + final;
 }
 
+void (*redrawCaller)() = nullptr;
+bool callerOnly = false;  // a redraw of the caller's screen is running
+
+void Local(std::string_view bytes) {
+    if (!callerOnly) Platform::LocalWrite(bytes);
+}
+
 }  // namespace
 
 bool FossilInit() { return Platform::LineOpen(Door.PortNumber); }
@@ -54,15 +61,15 @@ void RemoteClearScreen() { RemoteSend(RemoteUtf8() ? "\x1b[2J\x1b[H" : "\x1b[2J"
 
 bool RemoteUtf8() { return !Door.LocalMode && Platform::LineUtf8(); }
 
-void LocalGotoXY(int column, int row) { Platform::LocalWrite(CursorSequence(column, row, 'H')); }
+void LocalGotoXY(int column, int row) { Local(CursorSequence(column, row, 'H')); }
 
-void LocalClearScreen() { Platform::LocalWrite("\x1b[2J\x1b[H"); }
+void LocalClearScreen() { Local("\x1b[2J\x1b[H"); }
 
-void LocalText(std::string_view text) { Platform::LocalWrite(text); }
+void LocalText(std::string_view text) { Local(text); }
 
 void LocalLine(std::string_view text) {
-    Platform::LocalWrite(text);
-    Platform::LocalWrite("\r\n");
+    Local(text);
+    Local("\r\n");
 }
 
 void PlaceCursor(int column, int row) {
@@ -113,4 +120,14 @@ void ShowMessage(std::string_view text) { WriteAt(1, 22, text); }
 void FlushOutput() {
     Platform::LocalFlush();
     Platform::LineFlush();
+}
+
+void RemoteSetRedraw(void (*redraw)()) { redrawCaller = redraw; }
+
+bool RemoteRedrawIfLost() {
+    if (Door.LocalMode || redrawCaller == nullptr || !Platform::LineTakeScreenLost()) return false;
+    callerOnly = true;
+    redrawCaller();
+    callerOnly = false;
+    return true;
 }

@@ -47,3 +47,12 @@ void ClearMessageLine();
 void ShowMessage(std::string_view text);  // at column 1, row 22
 // Sends what is buffered on both sides.
 void FlushOutput();
+
+// Output to the caller that his line did not take for long is dropped
+// (platform/line.h); his screen is then drawn anew by the function set
+// here, once his line takes bytes again. While it runs, the local side is
+// left alone: the sysop's screen was never lost.
+void RemoteSetRedraw(void (*redraw)());
+// Called where the whole screen may be drawn (the command prompt): true
+// when the caller's screen was drawn anew.
+bool RemoteRedrawIfLost();

@@ -12,6 +12,7 @@
 #include "door/extras/privacy.h"
 #include "door/extras/user_info.h"
 #include "door/form/field_keys.h"
+#include "door/form/form.h"
 #include "door/form/switches.h"
 #include "door/search/matching.h"
 #include "door/search/report.h"
@@ -118,8 +119,20 @@ void DispatchCommand(std::uint8_t key) {
         }
 }
 
+namespace {
+
+// The caller's screen drawn whole after output to him was dropped: the
+// form and the record's values, as at the start.
+void RedrawCallersScreen() {
+    DrawForm();
+    ShowUserValues(false);
+}
+
+}  // namespace
+
 void RunCommandLoop() {
     IdleSetEnd(EndForIdleCaller);
+    RemoteSetRedraw(RedrawCallersScreen);
     for (;;) {
         std::uint8_t key = GetCommandKey(true);
         if (key == 0) continue;

@@ -80,14 +80,14 @@ const Slot kSlots[] = {
 
 }  // namespace
 
-void ShowUserValues() {
+void ShowUserValues(bool stopAtKey) {
     for (const Slot& slot : kSlots) {
         // ValueColour once, in front of the name: every later slot shows in it.
         std::string_view colour = &slot == kSlots ? std::string_view(Door.ValueColour) : "";
         WriteFieldAt(slot.column, slot.row, colour, slot.text(Door.CurrentUser));
         // KeyWaiting sends what is buffered first, so each slot goes out
         // whole before the next key is looked for.
-        if (slot.testKeyAfter && KeyWaiting()) return;
+        if (stopAtKey && slot.testKeyAfter && KeyWaiting()) return;
     }
 }
 

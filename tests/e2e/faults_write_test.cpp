@@ -67,6 +67,9 @@ void JoinPacker() {
     if (packer.joinable()) packer.join();
 }
 
+// When a case's node took its lock.
+std::chrono::steady_clock::time_point heldAt;
+
 void SetFileSizeLimit(E2e::Session& s, rlim_t bytes) {
     rlimit limit{bytes, RLIM_INFINITY};
     ASSERT_EQ(prlimit(s.process.pid, RLIMIT_FSIZE, &limit, nullptr), 0);
@@ -208,10 +211,15 @@ TEST(WriteFaults, EveryWriteWholeInTheFileThatIsUsersBbsNow) {
 
         {"an idle end with the record still locked after 30 seconds: exit 7, the edit not written, journalled",
          {kAnn, kBob},
-         {{[](auto& b, auto&) { Hold(b, 0); },
+         {{[](auto& b, auto&) {
+               Hold(b, 0);
+               heldAt = std::chrono::steady_clock::now();
+           },
            kEdit + "timeout 45000\n" + Says(kWaiting) +
                "expect exit 7\nexpect local \"Idle caller ended: the edit of this user was not written: "
-               "Users.Bbs stayed locked for 30 seconds\"\n"}},
+               "Users.Bbs stayed locked for 30 seconds\"\n"},
+          // The wait is the whole half minute, not cut short.
+          {[](auto&, auto&) { EXPECT_GE(std::chrono::steady_clock::now() - heldAt, 30s); }, ""}},
          {kAnn, kBob},
          {"ended, code 7: Idle caller ended: the edit of this user was not written"},
          {"EDITED"},

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/e2e/faults_session.h"
+#include "tests/e2e/live_steps.h"
 
 namespace {
 
@@ -156,6 +157,39 @@ TEST(IdleLimits, TheConsoleInLocalModeAndALimitOfZeroNeverEnd) {
             local "q"
             expect exit 0
         )");
+    }
+}
+
+// The idle end's wait for a record a node holds: it lasts, and ends as the
+// lock or the line does. Freed after 10 seconds, the record is written and
+// the door ends with 0; a hang-up during the wait is a lost carrier within
+// about a second, the edit not written.
+TEST(IdleEndLockWait, EndsAsTheLockOrTheLineDoes) {
+    struct Case {
+        const char* what;
+        std::string whileWaiting;
+        bool written;
+    } const cases[] = {
+        {"the lock freed after 10 seconds",
+         "sleep 10000\nexpect running\n!letgo\ntimeout 1500\nexpect exit 0\n", true},
+        {"a hang-up during the wait", "sleep 500\nhangup\ntimeout 1500\nexpect exit 1\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FaultsE2e::Bbs bbs;
+        E2e::Session s;
+        ASSERT_TRUE(DoorE2e::StartRemote(
+            s, bbs.folder, {.args = {"1"}, .env = {{"KIVRA_IDLE_TIMEOUT", "2"}}, .program = bbs.door}));
+        ASSERT_TRUE(FaultsE2e::EditWriteBackEdit(s, "line"));
+        LiveSteps::Hold(bbs.folder, 1);
+        const std::string waiting = "Users.Bbs is locked: the door writes this user before it ends.";
+        const bool ok = E2e::RunScript(s, "timeout 8000\nexpect row line 22 \"" + waiting + "\"\n");
+        // The script's part after "!letgo" runs once the node let go.
+        const std::size_t cut = c.whileWaiting.find("!letgo\n");
+        if (ok) E2e::RunScript(s, c.whileWaiting.substr(0, cut));
+        LiveSteps::LetGo();
+        if (ok && cut != std::string::npos) E2e::RunScript(s, c.whileWaiting.substr(cut + 7));
+        EXPECT_EQ(bbs.folder.UsersBytes(), FaultsE2e::UsersAfterWriteBack(c.written));
     }
 }
 

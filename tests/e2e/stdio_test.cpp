@@ -48,6 +48,8 @@ struct PipedDoor {
     pid_t pid = -1;
     int in = -1, out = -1, err = -1, tty = -1;
     int ttySlave = -1;   // held, so that the terminal is not hung up under the door
+    // The door's own ends, held by the test too, for their file flags.
+    int doorIn = -1, doorOut = -1;
     std::string outBytes, errBytes, ttyBytes;
     bool exited = false;
     int exitCode = -1;
@@ -60,7 +62,7 @@ struct PipedDoor {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
-        for (int fd : {in, out, err, tty, ttySlave})
+        for (int fd : {in, out, err, tty, ttySlave, doorIn, doorOut})
             if (fd >= 0) close(fd);
     }
 };
@@ -71,7 +73,8 @@ enum class Bridge {
     Socket,   // inetd style: one socket as standard input and output, KIVRA_PORT=fd:0
 };
 
-bool StartPiped(PipedDoor& d, const BbsFolder& bbs, Bridge bridge = Bridge::Pipes) {
+bool StartPiped(PipedDoor& d, const BbsFolder& bbs, Bridge bridge = Bridge::Pipes,
+                const std::vector<std::string>& extraEnv = {}) {
     int inPipe[2], outPipe[2], errPipe[2];
     if (pipe2(inPipe, O_CLOEXEC) || pipe2(outPipe, O_CLOEXEC) || pipe2(errPipe, O_CLOEXEC) ||
         openpty(&d.tty, &d.ttySlave, nullptr, nullptr, nullptr))
@@ -94,6 +97,7 @@ bool StartPiped(PipedDoor& d, const BbsFolder& bbs, Bridge bridge = Bridge::Pipe
                                     // A UTF-8 locale: the caller still gets code page 437.
                                     "LANG=C.UTF-8", "LC_ALL=C.UTF-8", "RA=" + bbs.Dir(),
                                     bridge == Bridge::Pipes ? "KIVRA_PORT=stdio" : "KIVRA_PORT=fd:0"};
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> envp;
     for (std::string& var : env) envp.push_back(var.data());
     envp.push_back(nullptr);
@@ -111,8 +115,8 @@ bool StartPiped(PipedDoor& d, const BbsFolder& bbs, Bridge bridge = Bridge::Pipe
         if (chdir(bbs.Dir().c_str()) == 0) execve(argv[0], argv, envp.data());
         _exit(127);
     }
-    close(inPipe[0]);
-    close(outPipe[1]);
+    d.doorIn = inPipe[0];
+    d.doorOut = outPipe[1];
     close(errPipe[1]);
     d.in = inPipe[1];
     d.out = outPipe[0];
@@ -366,6 +370,42 @@ TEST(StdioDoor, ASocketOnStandardIoIsTheCallersAlone) {
     Type(d, "q");
     ASSERT_TRUE(WaitExit(d));
     EXPECT_EQ(d.exitCode, 0) << "stderr: " << d.errBytes;
+}
+
+// A bridge that stops reading the door's standard output: the door never
+// blocks on it, ends as an idle caller within the limit with the record
+// written back, and hands both descriptors back with their file flags as
+// the bridge gave them.
+TEST(StdioDoor, ABridgeThatStopsReadingNeverHoldsTheDoor) {
+    for (Bridge bridge : {Bridge::Pipes, Bridge::Socket}) {
+        SCOPED_TRACE(bridge == Bridge::Pipes ? "two pipes" : "one socket");
+        BbsFolder bbs = TwoUsers();
+        PipedDoor d;
+        ASSERT_TRUE(StartPiped(d, bbs, bridge, {"KIVRA_IDLE_TIMEOUT=3"}));
+        const int inFlags = fcntl(d.doorIn, F_GETFL), outFlags = fcntl(d.doorOut, F_GETFL);
+        std::size_t at = WaitOut(d, kPrompt);
+        ASSERT_NE(at, std::string::npos) << EscapeBytes(d.outBytes);
+        // Blind from here: moves there and back, the info view and back,
+        // then an edit the idle end must write.
+        std::string keys;
+        for (int i = 0; i < 200; ++i) keys += "><";
+        for (int i = 0; i < 300; ++i) keys += "x ";
+        Type(d, keys + "nSTALLED  \r");
+        const auto typed = Clock::now();
+        int status = 0;
+        while (Clock::now() - typed < std::chrono::seconds(12) && waitpid(d.pid, &status, WNOHANG) != d.pid)
+            poll(nullptr, 0, 20);
+        d.exited = WIFEXITED(status) || WIFSIGNALED(status);
+        ASSERT_TRUE(d.exited) << "the door was held by a bridge that reads nothing";
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_LT(Clock::now() - typed, std::chrono::seconds(3 + 5));
+        std::vector<UserRecord> users = bbs.Users();
+        ASSERT_EQ(users.size(), 2u);
+        EXPECT_EQ(users[0].Name.Str(), "STALLED");
+        EXPECT_EQ(fcntl(d.doorIn, F_GETFL), inFlags);
+        EXPECT_EQ(fcntl(d.doorOut, F_GETFL), outFlags);
+        EXPECT_EQ(outFlags & O_NONBLOCK, 0);
+    }
 }
 
 }  // namespace

@@ -199,6 +199,9 @@ TEST(LineTelnet, FullSocketWithASlowReaderLosesNoByte) {
     });
     Platform::LineWrite(sent);
     Platform::LineFlush();
+    // What the socket did not take at once goes out as the waits find room.
+    for (long long end = NowMs() + 20000; Platform::LineOutputWaitFd() >= 0 && NowMs() < end;)
+        Platform::WaitForInput(100, true);
     reader.join();
     EXPECT_EQ(received.size(), expected.size());
     EXPECT_TRUE(received == expected);

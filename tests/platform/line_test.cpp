@@ -222,6 +222,8 @@ TEST_F(LineOnPty, KeysComeWholeAcrossReadsAndALoneEscAfterItsTime) {
     EXPECT_LT(waited, 700) << "and no longer: the wait ends with it, not with its own time-out";
 }
 
+// A caller slower than the door loses no byte: what the line does not take
+// at once waits, and goes out as the door's waits find room.
 TEST_F(LineOnPty, FullLineWithASlowReaderLosesNoByte) {
     std::string sent;
     for (int i = 0; i < 300000; ++i) sent += static_cast<char>((i * 7 + i / 256) & 0xFF);
@@ -237,8 +239,11 @@ TEST_F(LineOnPty, FullLineWithASlowReaderLosesNoByte) {
             if (n > 0) received.append(buffer, static_cast<std::size_t>(n));
         }
     });
-    for (std::size_t i = 0; i < sent.size(); i += 1000) Platform::LineWrite(sent.substr(i, 1000));
-    Platform::LineFlush();
+    for (std::size_t i = 0; i < sent.size(); i += 1000) {
+        Platform::LineWrite(sent.substr(i, 1000));
+        Platform::LineFlush();
+        while (Platform::LineOutputWaitFd() >= 0) Platform::WaitForInput(100, true);
+    }
     reader.join();
     EXPECT_EQ(received.size(), sent.size());
     EXPECT_TRUE(received == sent);

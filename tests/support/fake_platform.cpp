@@ -138,6 +138,10 @@ void LineWrite(std::string_view bytes) {
     }
 }
 void LineFlush() {}
+int LineOutputWaitFd() { return -1; }
+long long LineStalledMs() { return 0; }
+bool LineTakeScreenLost() { return false; }
+void LineNoticeDeadPeerWithin(long long) {}
 int LineInputFd() { return -1; }
 void LineSetUtf8(bool utf8) { S().lineUtf8 = utf8; }
 bool LineUtf8() { return S().lineUtf8; }

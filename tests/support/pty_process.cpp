@@ -186,8 +186,12 @@ bool PtySpawn(PtyProcess& p, const SpawnOptions& options, std::string& error) {
         dup2(p.localSlave, 2);
         long maxFd = sysconf(_SC_OPEN_MAX);
         if (maxFd < 0 || maxFd > 4096) maxFd = 4096;
-        for (int fd = 3; fd < maxFd; ++fd)
-            if (fd != report[1]) close(fd);
+        for (int fd = 3; fd < maxFd; ++fd) {
+            bool inherit = fd == report[1];
+            for (int kept : options.inheritFds) inherit = inherit || fd == kept;
+            if (!inherit) close(fd);
+        }
+        for (int kept : options.inheritFds) fcntl(kept, F_SETFD, 0);
         ResetChildSignals();
         int failed = 0;
         if (options.fileSizeLimit != 0) {
@@ -247,7 +251,8 @@ bool PtyPump(PtyProcess& p, int timeoutMs) {
     pollfd fds[2];
     int count = 0;
     if (p.localMaster >= 0) fds[count++] = {p.localMaster, POLLIN, 0};
-    if (p.lineMaster >= 0) fds[count++] = {p.lineMaster, POLLIN, 0};
+    const bool readLine = p.lineMaster >= 0 && p.lineReading;
+    if (readLine) fds[count++] = {p.lineMaster, POLLIN, 0};
     CheckExit(p);
     // Once the program is gone nothing more will come: no reason to wait.
     int wait = p.exited ? 0 : timeoutMs;
@@ -258,12 +263,12 @@ bool PtyPump(PtyProcess& p, int timeoutMs) {
         usleep(static_cast<useconds_t>(wait) * 1000);
     }
     if (p.localMaster >= 0) Drain(p.localMaster, p.localBytes);
-    if (p.lineMaster >= 0) Drain(p.lineMaster, p.lineBytes);
+    if (readLine) Drain(p.lineMaster, p.lineBytes);
     CheckExit(p);
     if (p.exited && !wasExited) {
         // Whatever it wrote before its end is in the buffers by now.
         if (p.localMaster >= 0) Drain(p.localMaster, p.localBytes);
-        if (p.lineMaster >= 0) Drain(p.lineMaster, p.lineBytes);
+        if (readLine) Drain(p.lineMaster, p.lineBytes);
     }
     return p.localBytes.size() + p.lineBytes.size() != before || p.exited != wasExited;
 }

@@ -40,6 +40,9 @@ struct SpawnOptions {
     unsigned long fileSizeLimit = 0;
     // The program's umask; -1 leaves the test's own.
     int umask = -1;
+    // Descriptors of the test the program inherits under the same numbers
+    // (a caller's socket, as a BBS hands it over); every other is closed.
+    std::vector<int> inheritFds{};
 };
 
 struct PtyProcess {
@@ -49,6 +52,9 @@ struct PtyProcess {
     int lineMaster = -1;         // -1 without a line, or after Hangup
     int lineSlave = -1;          // kept open so the line's bytes survive the program's exit
     std::string lineSlavePath;   // what KIVRA_PORT says
+    // False while the caller's terminal reads nothing: what the program
+    // sends him stays in the line, which fills.
+    bool lineReading = true;
 
     // Every byte each side received, in order, since the start.
     std::string localBytes;

@@ -431,7 +431,15 @@ struct StepForm {
 };
 
 const StepForm kStepForms[] = {
-    // Typing.
+    // Typing, and the caller's terminal reading or not.
+    {"line stops reading", [](Session& s, const Args&) -> Outcome {
+         s.process.lineReading = false;
+         return "";
+     }},
+    {"line reads again", [](Session& s, const Args&) -> Outcome {
+         s.process.lineReading = true;
+         return "";
+     }},
     {"local BYTES", [](Session& s, const Args& a) { return Send(s, {Side::Local, {}, {}, a.bytes}); }},
     {"line BYTES", [](Session& s, const Args& a) { return Send(s, {Side::Line, {}, {}, a.bytes}); }},
     {"hangup", Hangup},
@@ -533,6 +541,7 @@ bool StartDoor(Session& s, const Fixtures::BbsFolder& bbs, const DoorOptions& op
     spawn.umask = options.umask;
     spawn.columns = options.columns;
     spawn.rows = options.rows;
+    spawn.inheritFds = options.inheritFds;
     if (!StartProgram(s, spawn, bbs.UsersPath())) return false;
     s.line.charset = options.callerCharset;
     s.line.homeOnClear = options.callerCharset == Charset::Cp437;

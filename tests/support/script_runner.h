@@ -63,6 +63,9 @@
 //   expect line settings restored  the caller's line has the settings it had
 //                                  before the run again (after the end)
 //   expect line settings raw       the caller's line is in raw mode now
+//   line stops reading             the caller's terminal reads nothing from
+//                                  now on: the line fills
+//   line reads again               it reads what waits and all that comes
 //   hangup                         the caller's terminal drops the line
 //   signal HUP|TERM|INT|KILL       sends the signal to the program
 //   sleep MS                       lets MS milliseconds pass, collecting output
@@ -119,6 +122,7 @@ struct DoorOptions {
     int umask = -1;                                            // SpawnOptions::umask
     int columns = 80;                                          // the console's size
     int rows = 25;
+    std::vector<int> inheritFds{};                             // SpawnOptions::inheritFds
 };
 bool StartDoor(Session& session, const Fixtures::BbsFolder& bbs, const DoorOptions& options);
 
