@@ -129,7 +129,7 @@ void RunCommandLoop() {
 }
 
 bool SaveAndQuit() {
-    if (!WriteBackForCommand()) return false;
+    if (!WriteBackForQuit()) return false;
     ClearBothScreens();
     return true;
 }

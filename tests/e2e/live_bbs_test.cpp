@@ -90,7 +90,9 @@ std::vector<std::string> JournalUserLines(const std::string& path) {
 
 const char kGone[] = "This user has left this place in Users.Bbs: nothing written. Same key goes on.";
 const char kLocked[] = "Users.Bbs is locked by another program: nothing done. Try again.";
-const char kTooLarge[] = "Users.Bbs would pass the file-size limit: nothing written, nothing done.";
+// The refusal's message is gone from both screens once the command went on.
+const std::string kMessageCleared = "expect row line 22 \"\"\nexpect row local 22 \"\"\n";
+const char kTooLarge[] = "Users.Bbs would pass the file-size limit: nothing written. Q Q quits unwritten.";
 
 
 void Append(const Fixtures::BbsFolder& b, const UserRecord& r) { ASSERT_GE(BbsNode::Append(b.UsersPath(), r), 0); }
@@ -158,7 +160,7 @@ TEST(LiveBbs, NothingAnotherNodeWritesIsLostAndNoRecordIsTorn) {
          {kAnn, kBob, kCarl},
          {{nullptr, Keys(">") + Keys("lEDITED\\r")},
           {[](auto& b, auto&) { BbsNode::Truncate(b.UsersPath(), 1); }, Keys("q") + Says(kGone)},
-          {nullptr, "line \"q\"\nexpect exit 0\n"}},
+          {nullptr, "line \"q\"\nexpect exit 7\n"}},
          {kAnn}},
 
         {"a refused G after a shrink keeps bytes and number together",
@@ -295,7 +297,8 @@ TEST(LiveBbs, NothingAnotherNodeWritesIsLostAndNoRecordIsTorn) {
          {{[](auto& b, auto&) { Hold(b, 0); },
            "timeout 8000\n" + Keys("lEDITED\\r") + Keys(">") + Says(kLocked) +
                "expect screen line 56 18 \"User     0 Of     1\"\n"},
-          {[](auto&, auto&) { LetGo(); }, Keys(">") + "expect screen line 9 5 \"CARL \"\n" + kQuit}},
+          {[](auto&, auto&) { LetGo(); },
+           Keys(">") + "expect screen line 9 5 \"CARL \"\n" + kMessageCleared + kQuit}},
          {With(kAnn, [](UserRecord& r) { r.Location.AssignPadded("EDITED"); }), kCarl}},
 
         {"a file-size limit before an append: not begun, row 22 says so; the same key writes once it is lifted",
@@ -377,7 +380,8 @@ TEST(LiveBbs, ANodesLockKeepsTheDoorOutOfItsRangeWhileItIsHeld) {
          {{nullptr, Keys("@") + Keys("nNEWBIE12\\r")},
           {[](auto& b, auto&) { HoldEnd(b, 3); },
            "timeout 8000\n" + Keys(">") + Says(kLocked) + "expect screen line 9 5 \"NEWBIE12\"\n"},
-          {[](auto&, auto&) { LetGo(); }, Keys(">") + "expect screen line 9 5 \"ANN \"\n" + kQuit}},
+          {[](auto&, auto&) { LetGo(); },
+           Keys(">") + "expect screen line 9 5 \"ANN \"\n" + kMessageCleared + kQuit}},
          {kAnn, kCarl, NewUserNamed("NEWBIE12")}},
 
         {"a node that holds the record for 300 ms is waited out: the move writes and goes on",
