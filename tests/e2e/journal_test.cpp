@@ -330,6 +330,15 @@ TEST(Journal, OneThatCannotBeOpenedIsSaidOnceAndTheDoorGoesOn) {
         E2e::Session s;
         ASSERT_TRUE(DoorE2e::StartRemote(s, bbs, Remote(journal)));
         EditsGoOnWithoutTheJournal(s, bbs);
+        // The two edits' lines and the end's, said last on the console once
+        // it is restored, never to the caller.
+        const std::string said = "kivra: 3 journal lines could not be written: " + journal + ": " +
+                                 (kind == "a FIFO nobody reads" ? "a FIFO that nobody reads" : "it cannot be opened");
+        const std::string& local = s.process.localBytes;
+        EXPECT_TRUE(local.size() >= said.size() + 2 && local.compare(local.size() - said.size() - 2, std::string::npos,
+                                                                     said + "\r\n") == 0)
+            << E2e::EscapeBytes(local.substr(local.size() > 300 ? local.size() - 300 : 0));
+        EXPECT_EQ(s.process.lineBytes.find("journal lines"), std::string::npos);
         if (kind == "a link to a file") {
             EXPECT_EQ(Fixtures::ReadFileBytes(target), "keep me\n");
         }
