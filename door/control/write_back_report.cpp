@@ -131,7 +131,7 @@ bool WriteBackForCommand() {
 bool WriteBackForQuit() {
     if (Door.ViewOnly) return true;
     const WriteBackResult result = WriteBackFollowed();
-    if (result.again) EndWithEditNotWritten(result);
+    if (result.again && result.editLost) EndWithEditNotWritten(result);
     return ReportWriteBack(result);
 }
 

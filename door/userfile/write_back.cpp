@@ -246,6 +246,16 @@ bool WaitingCannotCure(WriteBackOutcome outcome) {
            outcome == WriteBackOutcome::Full;
 }
 
+// The record on the form differs from the record as read in a field: a
+// refusal of it leaves an edit unwritten.
+bool HoldsChanges(const UserRecord& record) {
+    const KeptUser& kept = Kept();
+    if (!kept.inFile) return true;  // a new user is all edit
+    for (const UserField& f : UserFields())
+        if (FieldDiffers(f, record, kept.asRead)) return true;
+    return false;
+}
+
 bool SameKeyRightAfterRefusal() {
     return refusal.active && Door.CommandKey == refusal.key &&
            Door.CommandCount == refusal.count + 1;
@@ -310,6 +320,7 @@ WriteBackResult WriteBackBeforeCommand(const UserRecord& record, std::int32_t& n
         refusal.active = false;
         return result;
     }
+    result.editLost = result.outcome != WriteBackOutcome::Gone || HoldsChanges(record);
     if (SameKeyRightAfterRefusal()) {
         refusal.active = false;
         result.again = true;

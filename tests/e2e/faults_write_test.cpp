@@ -288,6 +288,15 @@ TEST(WriteFaults, QAgainAfterARefusalWaitingCannotCureEndsUnwritten) {
          {EndLine("edit of user 1 was not written: the user left his place in Users.Bbs")},
          {"EDITED"}},
 
+        {"a user gone from his place with nothing edited on the form: Q Q ends as Q does, status 0",
+         {kAnn, kBob, kCarl},
+         {{nullptr, Keys(">")},
+          {[](auto& b, auto&) { BbsNode::Truncate(b.UsersPath(), 1); },
+           Keys("q") + Says(kGone) + "line \"q\"\nexpect exit 0\n"}},
+         {kAnn},
+         {"ended, code 0\n"},
+         {"not written"}},
+
         {"the file reaches 65,536 records between @ and the write: no 65,537th, Q Q ends",
          many,
          {{nullptr, "timeout 8000\n" + kNewbie},
