@@ -90,8 +90,7 @@ void SayLockWait() {
 // The write-back before a command, a record appended elsewhere followed.
 WriteBackResult WriteBackFollowed() {
     const std::int32_t asked = Door.CurrentRecordNumber;
-    const WriteBackResult result =
-        WriteBackBeforeCommand(Door.CurrentUser, Door.CurrentRecordNumber);
+    WriteBackResult result = WriteBackBeforeCommand(Door.CurrentUser, Door.CurrentRecordNumber);
     if (result.outcome == WriteBackOutcome::Appended) {
         // Other nodes appended since "@": the form follows the record to
         // where it landed, also when the command keeps it on the form.
