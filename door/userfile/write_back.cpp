@@ -250,10 +250,7 @@ bool WaitingCannotCure(WriteBackOutcome outcome) {
 // refusal of it leaves an edit unwritten.
 bool HoldsChanges(const UserRecord& record) {
     const KeptUser& kept = Kept();
-    if (!kept.inFile) return true;  // a new user is all edit
-    for (const UserField& f : UserFields())
-        if (FieldDiffers(f, record, kept.asRead)) return true;
-    return false;
+    return !kept.inFile || AnyFieldDiffers(record, kept.asRead);  // a new user is all edit
 }
 
 bool SameKeyRightAfterRefusal() {

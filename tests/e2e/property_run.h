@@ -219,9 +219,7 @@ struct Model {
         UserRecord form, read;
         std::memcpy(&form, onForm.data(), sizeof form);
         std::memcpy(&read, asRead.data(), sizeof read);
-        for (const UserField& f : UserFields())
-            if (FieldDiffers(f, form, read)) return true;
-        return false;
+        return AnyFieldDiffers(form, read);
     }
     void WriteBack() {
         if (!inFile) {
