@@ -395,13 +395,15 @@ mode_t CurrentUmask() {
 
 // The old file's owner where allowed, and its permissions, unless the new
 // file is to be the owner's alone: a report a sysop keeps private stays
-// private, and one that holds passwords is never more than the owner's. A
-// link's target lends nothing; with no old file the mode is what a file
-// created now would get.
+// private, and one that holds passwords is never more than the owner's and
+// stays the owner's who wrote it, never the old file's (root's report given
+// to whoever owned the old one would hand him every password). A link's
+// target lends nothing; with no old file the mode is what a file created
+// now would get.
 void TakeOverAttributes(int fd, const std::string& path, bool ownerOnly) {
     struct stat st;
     const bool old = lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    if (old && fchown(fd, st.st_uid, st.st_gid) != 0) {
+    if (old && !ownerOnly && fchown(fd, st.st_uid, st.st_gid) != 0) {
         // Only root may give a file away; the permissions still carry over.
     }
     mode_t mode = 0644 & ~CurrentUmask();

@@ -128,8 +128,9 @@ void SyncChecked(int fd, const std::string& path);
 // path's place. A reader never sees half of it, a failed write or a fatal
 // signal leaves the old file whole, and a link named path is replaced,
 // never followed. The new file is created owner-only; it then takes the
-// old one's permissions (0644 less the umask when there was no old file),
-// or stays owner-only (0600) with ownerOnly, whatever the old file's were.
+// old one's owner (where allowed) and permissions (0644 less the umask when
+// there was no old file), or with ownerOnly stays owner-only (0600) and the
+// running user's, whatever the old file's were.
 // What is not yet in place is removed at any end of the program. Failures
 // are reported under path's name, and a read-only file or a folder at path
 // is not replaced (5).

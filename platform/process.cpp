@@ -3,6 +3,7 @@
 // end note then tells the journal.
 #include "platform/process.h"
 
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 #include <csignal>
@@ -25,6 +26,21 @@ bool TerminalAddsCr(int fd) {
     termios settings{};
     return isatty(fd) && tcgetattr(fd, &settings) == 0 && (settings.c_oflag & OPOST) &&
            (settings.c_oflag & ONLCR);
+}
+
+bool SameFile(int a, int b) {
+    struct stat sa, sb;
+    return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+void WriteAllTo(int fd, const std::string& out) {
+    std::size_t done = 0;
+    while (done < out.size()) {
+        ssize_t n = write(fd, out.data() + done, out.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
 }
 
 void RunHooks() {
@@ -72,12 +88,17 @@ void ReportLocal(std::string_view line) {
     // into CR LF itself is sent LF alone, so the line ends in one CR LF.
     std::string out(line);
     out += TerminalAddsCr(reportFd) ? "\n" : "\r\n";
-    std::size_t done = 0;
-    while (done < out.size()) {
-        ssize_t n = write(reportFd, out.data() + done, out.size() - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
+    WriteAllTo(reportFd, out);
+}
+
+void ReportOnStandardError(std::string_view line, std::initializer_list<int> lineFds) {
+    for (int fd : lineFds)
+        if (fd >= 0 && SameFile(fd, STDERR_FILENO)) return;
+    // A terminal left raw by another program still starts the line anew; a
+    // file or a pipe gets the line as a log takes it.
+    std::string out(line);
+    out += !isatty(STDERR_FILENO) || TerminalAddsCr(STDERR_FILENO) ? "\n" : "\r\n";
+    WriteAllTo(STDERR_FILENO, out);
 }
 
 }  // namespace Platform

@@ -3,6 +3,7 @@
 // output still buffered reaches both sides.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,11 @@ void SetEndNote(EndNote note);
 // (standard output; standard error when the caller owns standard I/O).
 void ReportLocal(std::string_view line);
 void SetReportToStandardError(bool toStderr);
+// A word for the sysop after the end note, on standard error: plain text and
+// a line end, no terminal sequence. Not said where standard error is the
+// file a caller's line descriptor is open on (any of lineFds that is not
+// -1): the caller would read it.
+void ReportOnStandardError(std::string_view line, std::initializer_list<int> lineFds);
 // The line of the last report, kept for the tests that run the door's code
 // in process and catch its end before the line is written.
 const std::string& LastReport();

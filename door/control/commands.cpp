@@ -142,7 +142,7 @@ void RunCommandLoop() {
 }
 
 bool SaveAndQuit() {
-    if (!WriteBackForCommand()) return false;
+    if (!WriteBackForQuit()) return false;
     ClearBothScreens();
     return true;
 }

@@ -1,5 +1,6 @@
 // What the sysop is told of a write-back: the message on row 22 for one that
-// was refused, the new place of a record that was appended elsewhere, and
+// was refused (cleared by the next that goes on), the way out of a refusal
+// that waiting cannot cure, the new place of a record that was appended elsewhere, and
 // the news of the user file that is said once (a journal that cannot be
 // written, a file grown past the records the door can number).
 #pragma once
@@ -16,7 +17,11 @@ bool ReportWriteBack(const WriteBackResult& result);
 
 // The write-back a command makes before it goes on, told as above.
 bool WriteBackForCommand();
-// The same, and the message line cleared after it: how every scanning
+// The same for "Q": pressed right after a refusal that waiting cannot cure
+// (a gone user, the file-size limit, a full file) that "Q" met too, it ends
+// the door without writing (exit status 7, row 22 and the journal say so).
+bool WriteBackForQuit();
+// The same as WriteBackForCommand, and the message line cleared after it: how every scanning
 // command (the search, the report) starts.
 bool WriteBackAndClearMessage();
 

@@ -11,7 +11,10 @@ enum FatalCode : std::uint8_t {
     kUsersBbsNotFound = 4,
     kConfigRaNotFound = 5,
     kTooManyUsers = 6,
-    kIdleEditNotWritten = 7,
+    // An end with an edit not written: the idle end that could not write,
+    // or the sysop's "Q" again after a refusal that waiting cannot cure.
+    kEditNotWritten = 7,
+    kIdleEditNotWritten = kEditNotWritten,
 };
 
 // Prints the code's message and a line end on the local screen, sends

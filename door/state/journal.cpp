@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/files_append.h"
+#include "platform/line.h"
 #include "platform/process.h"
 
 namespace {
@@ -16,6 +17,9 @@ struct Journal {
     std::string node;
     std::string port = "?";
     std::string security = "?";
+    // The lines that could not be written, said again once the door ends.
+    int dropped = 0;
+    const char* lastFailure = "";
 };
 
 Journal journal;
@@ -45,7 +49,34 @@ void PrepareSignalEnds() {
         Platform::SetSignalEndText(s.signal, prefix + EndEntry(s.code, s.name));
 }
 
-void JournalEnd(int code, const std::string& report) { JournalWrite(EndEntry(code, report)); }
+const char* FailureText(Platform::AppendOutcome outcome) {
+    switch (outcome) {
+        case Platform::AppendOutcome::Unopenable: return "it cannot be opened";
+        case Platform::AppendOutcome::NoReader: return "a FIFO that nobody reads";
+        case Platform::AppendOutcome::Busy: return "another program held its end";
+        case Platform::AppendOutcome::NoRoom: return "no room for the line";
+        case Platform::AppendOutcome::Written: break;
+    }
+    return "";
+}
+
+// Row 22's word of a journal that cannot be written is gone with the
+// screen: what was lost is said again once the console is restored.
+void SayDroppedLines() {
+    if (journal.dropped == 0) return;
+    const std::string count = std::to_string(journal.dropped);
+    const char* lines = journal.dropped == 1 ? " journal line" : " journal lines";
+    // Standard I/O's line is descriptors 0 and 1 under any name.
+    const bool stdio = Platform::LineIsStdio();
+    Platform::ReportOnStandardError("kivra: " + count + lines + " could not be written: " +
+                                        journal.path + ": " + journal.lastFailure,
+                                    {Platform::LineInputFd(), stdio ? 0 : -1, stdio ? 1 : -1});
+}
+
+void JournalEnd(int code, const std::string& report) {
+    JournalWrite(EndEntry(code, report));
+    SayDroppedLines();
+}
 
 }  // namespace
 
@@ -73,8 +104,12 @@ bool JournalEnabled() { return !journal.path.empty(); }
 bool JournalWrite(const std::string& entry) {
     if (!JournalEnabled()) return true;
     const std::string line = Platform::UtcTimestamp() + " " + LinePrefix() + entry + "\n";
-    return Platform::AppendLine(journal.path.c_str(), line.data(), line.size(), kLockWaitMs) ==
-           Platform::AppendOutcome::Written;
+    const Platform::AppendOutcome outcome =
+        Platform::AppendLine(journal.path.c_str(), line.data(), line.size(), kLockWaitMs);
+    if (outcome == Platform::AppendOutcome::Written) return true;
+    ++journal.dropped;
+    journal.lastFailure = FailureText(outcome);
+    return false;
 }
 
 std::string JournalQuoted(std::string_view text) {

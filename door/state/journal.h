@@ -6,7 +6,8 @@
 // a lock on the end of the file, so lines of several nodes sharing one
 // journal never mix and a line that does not fit leaves nothing behind. The
 // journal is never required: a line that cannot be written is dropped and
-// the door goes on.
+// the door goes on; at its end, once the console is restored, the lines
+// dropped are counted on standard error (unless that is the caller's line).
 #pragma once
 
 #include <cstdint>

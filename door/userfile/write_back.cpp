@@ -231,8 +231,8 @@ void LookWithoutChange(std::int32_t n, WriteBackResult& result) {
                                                                      : WriteBackOutcome::Gone;
 }
 
-// A refusal for a gone user, remembered so that the same key pressed right
-// after goes on.
+// A refusal that waiting cannot cure (a gone user, the file-size limit, a
+// full file), remembered so that the same key pressed right after is known.
 struct Refusal {
     bool active = false;
     std::uint8_t key = 0;
@@ -241,7 +241,19 @@ struct Refusal {
 
 Refusal refusal;
 
-bool GoingOnAfterRefusal() {
+bool WaitingCannotCure(WriteBackOutcome outcome) {
+    return outcome == WriteBackOutcome::Gone || outcome == WriteBackOutcome::TooLarge ||
+           outcome == WriteBackOutcome::Full;
+}
+
+// The record on the form differs from the record as read in a field: a
+// refusal of it leaves an edit unwritten.
+bool HoldsChanges(const UserRecord& record) {
+    const KeptUser& kept = Kept();
+    return !kept.inFile || AnyFieldDiffers(record, kept.asRead);  // a new user is all edit
+}
+
+bool SameKeyRightAfterRefusal() {
     return refusal.active && Door.CommandKey == refusal.key &&
            Door.CommandCount == refusal.count + 1;
 }
@@ -301,16 +313,18 @@ LockWaitSay SetLockWaitSay(LockWaitSay say) {
 
 WriteBackResult WriteBackBeforeCommand(const UserRecord& record, std::int32_t& n) {
     WriteBackResult result = WriteUser(record, n);
-    if (result.outcome == WriteBackOutcome::Gone) {
-        if (GoingOnAfterRefusal()) {
-            refusal.active = false;
-            result.goingOn = true;
-            return result;
-        }
-        refusal = {true, Door.CommandKey, Door.CommandCount};
+    if (!WaitingCannotCure(result.outcome)) {
+        refusal.active = false;
         return result;
     }
-    refusal.active = false;
+    result.editLost = result.outcome != WriteBackOutcome::Gone || HoldsChanges(record);
+    if (SameKeyRightAfterRefusal()) {
+        refusal.active = false;
+        result.again = true;
+        result.goingOn = result.outcome == WriteBackOutcome::Gone;
+        return result;
+    }
+    refusal = {true, Door.CommandKey, Door.CommandCount};
     return result;
 }
 

@@ -60,6 +60,8 @@ struct WriteBackResult {
     bool journalFailed = false;             // its journal line could not be written
     bool goingOn = false;                   // a refusal the same key again passes (below)
     bool waitSaid = false;                  // the wait for its lock was said meanwhile
+    bool again = false;                     // the same key right after such a refusal (below)
+    bool editLost = false;                  // such a refusal, and the form holds a change
 };
 
 // Told when a write-back's wait for its lock has passed a second and goes
@@ -75,6 +77,10 @@ WriteBackResult WriteUser(const UserRecord& record, std::int32_t& n);
 // The write-back as a command makes it before it goes on. The command goes
 // on after Unchanged, Written and Appended, and after Gone when the same key
 // is pressed again right after a refusal for a gone user (goingOn is then
-// set); after a held lock the same key tries again.
+// set); after a held lock the same key tries again. A refusal that waiting
+// cannot cure (Gone, TooLarge, Full) met again by the same key pressed
+// right after the first sets again: "Q" then ends the door unwritten when
+// editLost says the form holds a change (a gone user's form may hold none:
+// "Q" then ends as it does after a write).
 WriteBackResult WriteBackBeforeCommand(const UserRecord& record, std::int32_t& n);
 bool CommandMayGoOn(const WriteBackResult& result);

@@ -150,9 +150,13 @@ const char kPlainReport[] = "rs0\r>qslq";
 const char kPasswordColumn[] = "rs0\r>qslpq";
 const char kPasswordSearch[] = "rpSECRET\rqsq";
 
-// The report's permissions: a report that holds passwords is the owner's
-// alone whatever it replaces; any other takes the mode of the report it
-// replaces, or 0644 less the umask when it is the first.
+// The report's permissions and owner: a report that holds passwords is the
+// door user's alone whatever it replaces, whoever owned the old one; any
+// other takes the mode (and, where the door may give it, the owner) of the
+// report it replaces, or 0644 less the umask when it is the first.
+constexpr uid_t kOtherUser = 4242;
+constexpr uid_t kDoorUser = static_cast<uid_t>(-1);  // whoever runs the door
+
 TEST(ReportFaults, TheReportsPermissions) {
     const struct {
         const char* what;
@@ -160,6 +164,8 @@ TEST(ReportFaults, TheReportsPermissions) {
         int umask;
         const char* keys;
         mode_t mode;
+        uid_t oldOwner = kDoorUser;  // the old report's, in a folder open to all when another's
+        uid_t owner = kDoorUser;
     } cases[] = {
         {"the first, umask 022", -1, 022, kPlainReport, 0644},
         {"the first, umask 027", -1, 027, kPlainReport, 0640},
@@ -173,14 +179,24 @@ TEST(ReportFaults, TheReportsPermissions) {
         {"with passwords over one of 0644", 0644, 022, kPasswordColumn, 0600},
         {"with passwords over one of 0666", 0666, 000, kPasswordColumn, 0600},
         {"searching for a password over one of 0644", 0644, 022, kPasswordSearch, 0600},
+        {"with passwords over another user's of 0600", 0600, 022, kPasswordColumn, 0600, kOtherUser, kDoorUser},
+        {"with passwords over another user's of 0644", 0644, 022, kPasswordColumn, 0600, kOtherUser, kDoorUser},
+        {"without passwords over another user's of 0600: his still", 0600, 022, kPlainReport, 0600, kOtherUser,
+         kOtherUser},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        // Only root gives a file to another user, in the test and the door.
+        if (c.oldOwner != kDoorUser && geteuid() != 0) continue;
         FaultsE2e::Bbs bbs;
         const std::string report = bbs.folder.Path("Report.txt");
         if (c.oldMode >= 0) {
             Fixtures::WriteFileBytes(report, "an old report");
             ASSERT_EQ(chmod(report.c_str(), static_cast<mode_t>(c.oldMode)), 0);
+        }
+        if (c.oldOwner != kDoorUser) {
+            ASSERT_EQ(chown(report.c_str(), c.oldOwner, c.oldOwner), 0);
+            ASSERT_EQ(chmod(bbs.folder.Dir().c_str(), 0777), 0);
         }
         E2e::Session s;
         ASSERT_TRUE(DoorE2e::StartRemote(s, bbs.folder, {.args = {"1"}, .program = bbs.door, .umask = c.umask}));
@@ -190,6 +206,7 @@ TEST(ReportFaults, TheReportsPermissions) {
         struct stat st;
         ASSERT_EQ(stat(report.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, c.mode) << std::oct << (st.st_mode & 07777);
+        EXPECT_EQ(st.st_uid, c.owner == kDoorUser ? geteuid() : c.owner);
         EXPECT_EQ(Fixtures::ReadFileBytes(report).rfind("Search items:\r\n", 0), 0u);
         EXPECT_EQ(LeftOver(bbs.folder.Dir()), std::vector<std::string>{});
     }

@@ -38,7 +38,8 @@ UserRecord Edited(const UserRecord& r) {
 const std::string kEdit = Keys("lEDITED\\r");
 
 const char kGone[] = "This user has left this place in Users.Bbs: nothing written. Same key goes on.";
-const char kTooLarge[] = "Users.Bbs would pass the file-size limit: nothing written, nothing done.";
+const char kTooLarge[] = "Users.Bbs would pass the file-size limit: nothing written. Q Q quits unwritten.";
+const char kFullRefusal[] = "Users.Bbs holds 65536 users: this user was not added. Q Q quits unwritten.";
 const char kWaiting[] = "Users.Bbs is locked: the door writes this user before it ends.";
 const char kLockWait[] = "Users.Bbs is locked by another program: waiting for it.";
 
@@ -103,6 +104,21 @@ void CheckJournal(const std::string& text, const FaultCase& c) {
     for (const std::string& never : c.notJournal)
         EXPECT_EQ(text.find(never), std::string::npos) << "the journal holds " << never << ":\n" << text;
     EXPECT_TRUE(text.empty() || text.back() == '\n') << "the journal ends inside a line";
+}
+
+void RunFaultCase(const FaultCase& c) {
+    Fixtures::BbsFolder bbs({.users = c.users, .exitInfo = DoorE2e::RemoteCaller(100)});
+    const std::string journal = bbs.Path("kivra.journal");
+    E2e::DoorOptions options{.args = {"1"}, .env = {{"KIVRA_JOURNAL", journal}}};
+    for (const auto& e : c.env) options.env.push_back(e);
+    E2e::Session s;
+    ASSERT_TRUE(DoorE2e::StartRemote(s, bbs, options));
+    const bool ok = E2e::RunScript(s, "expect line $prompt\n") && RunSteps(bbs, s, c.steps, JoinPacker);
+    LetGo();
+    if (!ok) return;
+    if (!s.process.exited) E2e::RunScript(s, "expect exit 0\n");
+    ExpectUsersBbs(bbs, c.after);
+    CheckJournal(JournalText(journal), c);
 }
 
 TEST(WriteFaults, EveryWriteWholeInTheFileThatIsUsersBbsNow) {
@@ -227,18 +243,81 @@ TEST(WriteFaults, EveryWriteWholeInTheFileThatIsUsersBbsNow) {
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.what);
-        Fixtures::BbsFolder bbs({.users = c.users, .exitInfo = DoorE2e::RemoteCaller(100)});
-        const std::string journal = bbs.Path("kivra.journal");
-        E2e::DoorOptions options{.args = {"1"}, .env = {{"KIVRA_JOURNAL", journal}}};
-        for (const auto& e : c.env) options.env.push_back(e);
-        E2e::Session s;
-        ASSERT_TRUE(DoorE2e::StartRemote(s, bbs, options));
-        const bool ok = E2e::RunScript(s, "expect line $prompt\n") && RunSteps(bbs, s, c.steps, JoinPacker);
-        LetGo();
-        if (!ok) continue;
-        if (!s.process.exited) E2e::RunScript(s, "expect exit 0\n");
-        ExpectUsersBbs(bbs, c.after);
-        CheckJournal(JournalText(journal), c);
+        RunFaultCase(c);
+    }
+}
+
+// The end that says the edit was not written, on both screens' row 22 and
+// with status 7; the journal's line is the same sentence.
+std::string EndsUnwritten(const std::string& sentence) {
+    return "line \"q\"\nexpect exit 7\nexpect row line 22 \"The " + sentence + "\"\nexpect row local 22 \"The " +
+           sentence + "\"\n";
+}
+std::string EndLine(const std::string& sentence) { return "ended, code 7: the " + sentence + "\n"; }
+
+const std::string kNewbie = Keys("@") + Keys("nNEWBIE12\\r");
+
+// A refusal that waiting cannot cure (the file-size limit, a full file, a
+// user gone from his place) has a way out: "Q" pressed again right after
+// "Q" met it ends the door with nothing written. Any other key in between,
+// or a move, leaves the door running and the edit on the form.
+TEST(WriteFaults, QAgainAfterARefusalWaitingCannotCureEndsUnwritten) {
+    const char kLimitSentence[] = "edit of user 3 was not written: it would pass the file-size limit";
+    std::vector<UserRecord> many(65535, MakeUser({.name = "MANY", .security = 10}));
+    many.front() = kAnn;
+    std::vector<UserRecord> full = many;
+    full.push_back(kCarl);
+    const FaultCase cases[] = {
+        {"a file-size limit before a new user's append: Q Q",
+         {kAnn, kBob, kCarl},
+         {{[](auto&, E2e::Session& s) { SetFileSizeLimit(s, 512); },
+           kNewbie + Keys("q") + Says(kTooLarge) + EndsUnwritten(kLimitSentence)}},
+         {kAnn, kBob, kCarl},
+         {EndLine(kLimitSentence)},
+         {"NEWBIE12"}},
+
+        {"a file-size limit: moves, Q after a move, Q after another key go on trying; Q Q ends",
+         {kAnn, kBob, kCarl},
+         {{[](auto&, E2e::Session& s) { SetFileSizeLimit(s, 512); },
+           kNewbie + Keys(">") + Says(kTooLarge) + Keys(">") + Says(kTooLarge) + Keys("q") + Says(kTooLarge) +
+               Keys("*") + Keys("q") + Says(kTooLarge) + "expect running\nexpect screen line 9 5 \"NEWBIE12\"\n" +
+               EndsUnwritten(kLimitSentence)}},
+         {kAnn, kBob, kCarl},
+         {EndLine(kLimitSentence)},
+         {"NEWBIE12"}},
+
+        {"a user gone from his place: Q Q ends with status 7 and says so",
+         {kAnn, kBob, kCarl},
+         {{nullptr, Keys(">") + kEdit},
+          {[](auto& b, auto&) { BbsNode::Truncate(b.UsersPath(), 1); },
+           Keys("q") + Says(kGone) +
+               EndsUnwritten("edit of user 1 was not written: the user left his place in Users.Bbs")}},
+         {kAnn},
+         {EndLine("edit of user 1 was not written: the user left his place in Users.Bbs")},
+         {"EDITED"}},
+
+        {"a user gone from his place with nothing edited on the form: Q Q ends as Q does, status 0",
+         {kAnn, kBob, kCarl},
+         {{nullptr, Keys(">")},
+          {[](auto& b, auto&) { BbsNode::Truncate(b.UsersPath(), 1); },
+           Keys("q") + Says(kGone) + "line \"q\"\nexpect exit 0\n"}},
+         {kAnn},
+         {"ended, code 0\n"},
+         {"not written"}},
+
+        {"the file reaches 65,536 records between @ and the write: no 65,537th, Q Q ends",
+         many,
+         {{nullptr, "timeout 8000\n" + kNewbie},
+          {[](auto& b, auto&) { ASSERT_GE(BbsNode::Append(b.UsersPath(), kCarl), 0); },
+           Keys("q") + Says(kFullRefusal) + Keys(">") + Says(kFullRefusal) + Keys("q") + Says(kFullRefusal) +
+               EndsUnwritten("edit of user 65535 was not written: Users.Bbs holds 65536 users")}},
+         full,
+         {EndLine("edit of user 65535 was not written: Users.Bbs holds 65536 users")},
+         {"NEWBIE12"}},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunFaultCase(c);
     }
 }
 

@@ -121,6 +121,36 @@ TEST(Journal, EachChangeNewUserAndEndOneLineThePasswordNeverShown) {
     EXPECT_EQ(text.find("NEWPASS"), std::string::npos);
 }
 
+// A node folder whose name holds a blank, a quote or a backslash is written
+// in double quotes, escaped as the record's texts are, so that the node is
+// still one word of the line.
+TEST(Journal, ANodeFolderThatCouldBeTakenForMoreWordsIsQuoted) {
+    const struct {
+        const char* folder;
+        const char* quoted;  // the folder's name as the line has it
+    } cases[] = {
+        {"node 1", "node 1"},
+        {"say \"hi\"", "say \\\"hi\\\""},
+        {"back\\slash", "back\\\\slash"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        Fixtures::TempFolder parent;
+        const std::string nodeDir = parent.Path(c.folder);
+        ASSERT_EQ(mkdir(nodeDir.c_str(), 0755), 0);
+        Fixtures::BbsFolder bbs({.users = {kAnn, kBob}, .exitInfo = DoorE2e::RemoteCaller(100), .parent = nodeDir});
+        const std::string journal = bbs.Path("kivra.journal");
+        E2e::Session s;
+        ASSERT_TRUE(DoorE2e::StartRemote(s, bbs, Remote(journal)));
+        ASSERT_TRUE(E2e::RunScript(s, "expect line $prompt\nline \"lTROMSO\\r\"\nexpect line $prompt\nline \"q\"\n"
+                                      "expect exit 0\n"));
+        const std::string below = bbs.Dir().substr(nodeDir.size());
+        const std::string node = "node \"" + parent.dir + "/" + c.quoted + below + "\" port 1 security 100 ";
+        EXPECT_EQ(Entries(journal), (std::vector<std::string>{node + R"(user 0 "ANN": Location "OSLO" -> "TROMSO")",
+                                                              node + "ended, code 0"}));
+    }
+}
+
 // The time of a line's stamp in seconds since 1970, or -1 when the line
 // does not start with a stamp.
 std::time_t StampTime(const std::string& line) {
@@ -330,6 +360,15 @@ TEST(Journal, OneThatCannotBeOpenedIsSaidOnceAndTheDoorGoesOn) {
         E2e::Session s;
         ASSERT_TRUE(DoorE2e::StartRemote(s, bbs, Remote(journal)));
         EditsGoOnWithoutTheJournal(s, bbs);
+        // The two edits' lines and the end's, said last on the console once
+        // it is restored, never to the caller.
+        const std::string said = "kivra: 3 journal lines could not be written: " + journal + ": " +
+                                 (kind == "a FIFO nobody reads" ? "a FIFO that nobody reads" : "it cannot be opened");
+        const std::string& local = s.process.localBytes;
+        EXPECT_TRUE(local.size() >= said.size() + 2 && local.compare(local.size() - said.size() - 2, std::string::npos,
+                                                                     said + "\r\n") == 0)
+            << E2e::EscapeBytes(local.substr(local.size() > 300 ? local.size() - 300 : 0));
+        EXPECT_EQ(s.process.lineBytes.find("journal lines"), std::string::npos);
         if (kind == "a link to a file") {
             EXPECT_EQ(Fixtures::ReadFileBytes(target), "keep me\n");
         }

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -90,7 +91,9 @@ std::vector<std::string> JournalUserLines(const std::string& path) {
 
 const char kGone[] = "This user has left this place in Users.Bbs: nothing written. Same key goes on.";
 const char kLocked[] = "Users.Bbs is locked by another program: nothing done. Try again.";
-const char kTooLarge[] = "Users.Bbs would pass the file-size limit: nothing written, nothing done.";
+// The refusal's message is gone from both screens once the command went on.
+const std::string kMessageCleared = "expect row line 22 \"\"\nexpect row local 22 \"\"\n";
+const char kTooLarge[] = "Users.Bbs would pass the file-size limit: nothing written. Q Q quits unwritten.";
 
 
 void Append(const Fixtures::BbsFolder& b, const UserRecord& r) { ASSERT_GE(BbsNode::Append(b.UsersPath(), r), 0); }
@@ -113,6 +116,31 @@ void HoldFor(const Fixtures::BbsFolder& b, std::int32_t n, std::chrono::millisec
 }
 void JoinBusyNode() {
     if (busyNode.joinable()) busyNode.join();
+}
+
+// A node holding only the last byte of record n.
+void HoldLastByte(const Fixtures::BbsFolder& b, std::int32_t n) {
+    heldFd = BbsNode::Open(b.UsersPath());
+    ASSERT_TRUE(BbsNode::Lock(heldFd, F_WRLCK, static_cast<off_t>(n) * 158 + 157, 1));
+}
+
+// While the door waits for the end of the file from record n on, the node
+// that holds it cuts the file to one record; a second node takes the record
+// after it (its own append, locked on that record alone), and the first
+// lets go. The second writes its user a moment later: an append that went
+// on under its lock from record n would land there and be overwritten.
+void ShrinkUnderTheAppendLock(const Fixtures::BbsFolder& b, std::int32_t n, const UserRecord& second) {
+    HoldEnd(b, n);
+    busyNode = std::thread([path = b.UsersPath(), second] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (ftruncate(heldFd, 158) != 0) ADD_FAILURE() << "ftruncate";
+        const int fd = BbsNode::Open(path);
+        if (!BbsNode::Lock(fd, F_WRLCK, 158, 158)) ADD_FAILURE() << "lock";
+        LetGo();
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        if (pwrite(fd, &second, sizeof second, 158) != static_cast<ssize_t>(sizeof second)) ADD_FAILURE() << "pwrite";
+        close(fd);
+    });
 }
 
 // A node that ended half-way through an append: the first bytes of its
@@ -158,7 +186,7 @@ TEST(LiveBbs, NothingAnotherNodeWritesIsLostAndNoRecordIsTorn) {
          {kAnn, kBob, kCarl},
          {{nullptr, Keys(">") + Keys("lEDITED\\r")},
           {[](auto& b, auto&) { BbsNode::Truncate(b.UsersPath(), 1); }, Keys("q") + Says(kGone)},
-          {nullptr, "line \"q\"\nexpect exit 0\n"}},
+          {nullptr, "line \"q\"\nexpect exit 7\n"}},
          {kAnn}},
 
         {"a refused G after a shrink keeps bytes and number together",
@@ -295,7 +323,8 @@ TEST(LiveBbs, NothingAnotherNodeWritesIsLostAndNoRecordIsTorn) {
          {{[](auto& b, auto&) { Hold(b, 0); },
            "timeout 8000\n" + Keys("lEDITED\\r") + Keys(">") + Says(kLocked) +
                "expect screen line 56 18 \"User     0 Of     1\"\n"},
-          {[](auto&, auto&) { LetGo(); }, Keys(">") + "expect screen line 9 5 \"CARL \"\n" + kQuit}},
+          {[](auto&, auto&) { LetGo(); },
+           Keys(">") + "expect screen line 9 5 \"CARL \"\n" + kMessageCleared + kQuit}},
          {With(kAnn, [](UserRecord& r) { r.Location.AssignPadded("EDITED"); }), kCarl}},
 
         {"a file-size limit before an append: not begun, row 22 says so; the same key writes once it is lifted",
@@ -377,8 +406,24 @@ TEST(LiveBbs, ANodesLockKeepsTheDoorOutOfItsRangeWhileItIsHeld) {
          {{nullptr, Keys("@") + Keys("nNEWBIE12\\r")},
           {[](auto& b, auto&) { HoldEnd(b, 3); },
            "timeout 8000\n" + Keys(">") + Says(kLocked) + "expect screen line 9 5 \"NEWBIE12\"\n"},
-          {[](auto&, auto&) { LetGo(); }, Keys(">") + "expect screen line 9 5 \"ANN \"\n" + kQuit}},
+          {[](auto&, auto&) { LetGo(); },
+           Keys(">") + "expect screen line 9 5 \"ANN \"\n" + kMessageCleared + kQuit}},
          {kAnn, kCarl, NewUserNamed("NEWBIE12")}},
+
+        {"a node holding only the last byte of record 1 keeps the door's edit of record 1 out",
+         {kAnn, kCarl, kDave},
+         {{nullptr, Keys(">") + Keys("lEDITED\\r")},
+          {[](auto& b, auto&) { HoldLastByte(b, 1); },
+           "timeout 8000\n" + Keys("<") + Says(kLocked) + "expect screen line 9 5 \"CARL \"\n"},
+          {[](auto&, auto&) { LetGo(); }, Keys("<") + "expect screen line 9 5 \"ANN \"\n" + kQuit}},
+         {kAnn, With(kCarl, [](UserRecord& r) { r.Location.AssignPadded("EDITED"); }), kDave}},
+
+        {"a file shrunk while the door waits for its append's lock: the append locks again where the file ends",
+         {kAnn, kCarl, kDave},
+         {{nullptr, Keys("@") + Keys("nNEWBIE12\\r")},
+          {[](auto& b, auto&) { ShrinkUnderTheAppendLock(b, 3, kBob); },
+           "timeout 8000\n" + Keys(">") + "expect screen line 9 5 \"ANN \"\n" + kQuit}},
+         {kAnn, kBob, NewUserNamed("NEWBIE12")}},
 
         {"a node that holds the record for 300 ms is waited out: the move writes and goes on",
          {kAnn, kCarl},
@@ -504,6 +549,37 @@ TEST(LiveBbs, TheWaitForANodesLockLeavesTheProcessorFree) {
     EXPECT_GE(told - typed, std::chrono::milliseconds(1900)) << "the door did not wait for the lock";
     EXPECT_LT(cpuAfter - cpuBefore, 200) << "ms of processor time over a wait of 2000 ms";
     E2e::RunScript(s, kQuit + "expect exit 0\n");
+}
+
+}  // namespace
+
+namespace {
+
+std::size_t OpenDescriptors(pid_t pid) {
+    std::size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+        (void)entry;
+        ++n;
+    }
+    return n;
+}
+
+// A refusal for a held lock closes what it opened: after 20 of them the
+// door holds as many descriptors as before, so a node that holds a record
+// for a long sitting never leaves the door unable to open Users.Bbs.
+TEST(LiveBbs, LockedRefusalsLeaveNoDescriptorOpen) {
+    Fixtures::BbsFolder bbs({.users = {kAnn, kCarl}, .exitInfo = DoorE2e::RemoteCaller(100)});
+    E2e::Session s;
+    ASSERT_TRUE(DoorE2e::StartRemote(s, bbs));
+    ASSERT_TRUE(E2e::RunScript(s, "expect line $prompt\n" + Keys("lEDITED\\r")));
+    Hold(bbs, 0);
+    const std::size_t before = OpenDescriptors(s.process.pid);
+    for (int k = 0; k < 20 && !testing::Test::HasFailure(); ++k)
+        E2e::RunScript(s, "timeout 8000\n" + Keys(">") + Says(kLocked));
+    EXPECT_EQ(OpenDescriptors(s.process.pid), before) << "descriptors open after 20 refusals";
+    LetGo();
+    E2e::RunScript(s, Keys(">") + "expect screen line 9 5 \"CARL \"\n" + kQuit + "expect exit 0\n");
+    ExpectUsersBbs(bbs, {With(kAnn, [](UserRecord& r) { r.Location.AssignPadded("EDITED"); }), kCarl});
 }
 
 }  // namespace

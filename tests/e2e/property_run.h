@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "door/console/convert.h"
+#include "door/record/user_fields.h"
 #include "tests/e2e/door_session.h"
 #include "tests/e2e/extras_door.h"
 
@@ -212,6 +213,13 @@ struct Model {
     // The user on the form no longer at its number: the door writes nothing.
     bool Gone() const {
         return inFile && (current >= Size() || NameOf(file[static_cast<std::size_t>(current)]) != NameOf(asRead));
+    }
+    // The form holds a value the record as read does not, in some field.
+    bool Edited() const {
+        UserRecord form, read;
+        std::memcpy(&form, onForm.data(), sizeof form);
+        std::memcpy(&read, asRead.data(), sizeof read);
+        return AnyFieldDiffers(form, read);
     }
     void WriteBack() {
         if (!inFile) {
@@ -673,16 +681,20 @@ inline Outcome Run(std::uint64_t seed, int commands, const Options& options) {
             options.afterReport(Fixtures::ReadFileBytes(bbs.Path("Report.txt")));
     }
     out.log.push_back("Q");
+    // Q again after a gone user's refusal ends the door: with status 7 when
+    // it drops an edit.
+    std::string end = "expect exit 0\n";
     if (m.Gone()) {
         if (!E2e::RunScript(s, "line \"q\"\nexpect line \"This user has left\"\nexpect line $prompt\n")) {
             ADD_FAILURE() << "the door did not refuse the write-back of a gone user\n" << LogText(out);
             return out;
         }
         out.log.push_back("(refused: the user on the form is gone; q again)");
+        if (m.Edited()) end = "expect exit 7\n";
     } else {
         m.WriteBack();
     }
-    if (!E2e::RunScript(s, "line \"q\"\nexpect exit 0\n")) {
+    if (!E2e::RunScript(s, "line \"q\"\n" + end)) {
         ADD_FAILURE() << LogText(out);
         return out;
     }

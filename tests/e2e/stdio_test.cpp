@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,8 +74,12 @@ enum class Bridge {
     Socket,   // inetd style: one socket as standard input and output, KIVRA_PORT=fd:0
 };
 
+// Where the door's standard error goes: a pipe of its own, or the caller's
+// socket (inetd gives it as all three).
+enum class ErrorOut { Pipe, Line };
+
 bool StartPiped(PipedDoor& d, const BbsFolder& bbs, Bridge bridge = Bridge::Pipes,
-                const std::vector<std::string>& extraEnv = {}) {
+                const std::vector<std::string>& extraEnv = {}, ErrorOut errorOut = ErrorOut::Pipe) {
     int inPipe[2], outPipe[2], errPipe[2];
     if (pipe2(inPipe, O_CLOEXEC) || pipe2(outPipe, O_CLOEXEC) || pipe2(errPipe, O_CLOEXEC) ||
         openpty(&d.tty, &d.ttySlave, nullptr, nullptr, nullptr))
@@ -109,7 +114,7 @@ bool StartPiped(PipedDoor& d, const BbsFolder& bbs, Bridge bridge = Bridge::Pipe
         ioctl(d.ttySlave, TIOCSCTTY, 0);
         dup2(inPipe[0], 0);
         dup2(outPipe[1], 1);
-        dup2(errPipe[1], 2);
+        dup2(errorOut == ErrorOut::Line ? inPipe[0] : errPipe[1], 2);
         for (int fd = 3; fd < 1024; ++fd) close(fd);
         E2e::ResetChildSignals();
         if (chdir(bbs.Dir().c_str()) == 0) execve(argv[0], argv, envp.data());
@@ -405,6 +410,39 @@ TEST(StdioDoor, ABridgeThatStopsReadingNeverHoldsTheDoor) {
         EXPECT_EQ(fcntl(d.doorIn, F_GETFL), inFlags);
         EXPECT_EQ(fcntl(d.doorOut, F_GETFL), outFlags);
         EXPECT_EQ(outFlags & O_NONBLOCK, 0);
+    }
+}
+
+// A journal that cannot be written: its lost lines are said once at the end
+// on standard error, as plain text for a log, unless standard error is the
+// caller's own line.
+TEST(StdioDoor, LostJournalLinesAreSaidOnStandardErrorApartFromTheLine) {
+    const struct {
+        const char* what;
+        Bridge bridge;
+        ErrorOut errorOut;
+        bool said;
+    } cases[] = {
+        {"standard I/O on pipes, standard error a pipe of its own", Bridge::Pipes, ErrorOut::Pipe, true},
+        {"a socket, standard error a pipe of its own", Bridge::Socket, ErrorOut::Pipe, true},
+        {"a socket that is standard error too", Bridge::Socket, ErrorOut::Line, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BbsFolder bbs = TwoUsers();
+        const std::string journal = bbs.Path("kivra.journal");
+        ASSERT_EQ(mkdir(journal.c_str(), 0755), 0);
+        PipedDoor d;
+        ASSERT_TRUE(StartPiped(d, bbs, c.bridge, {"KIVRA_JOURNAL=" + journal}, c.errorOut));
+        ASSERT_NE(WaitOut(d, kPrompt), std::string::npos) << EscapeBytes(d.outBytes) << "\nstderr: " << d.errBytes;
+        Type(d, "lBODO\r>q");
+        ASSERT_TRUE(WaitExit(d));
+        EXPECT_EQ(d.exitCode, 0);
+        // The edit's line and the end's.
+        const std::string said = "kivra: 2 journal lines could not be written: " + journal + ": it cannot be opened\n";
+        EXPECT_EQ(EscapeBytes(d.errBytes), EscapeBytes(c.said ? said : "")) << "standard error";
+        EXPECT_EQ(d.outBytes.find("journal lines"), std::string::npos) << "said to the caller";
+        EXPECT_EQ(bbs.Users()[0].Location.Str(), "BODO");
     }
 }
 
