@@ -797,6 +797,30 @@ TEST(SystemInstall, KivraSetupPatchesTheInstalledDoor) {
     EXPECT_EQ(BlockOf(door.Door("Kivra.exe")), block) << "the install lost setup's answers";
 }
 
+// kivra-setup answers --help and --version with its own name, in the source
+// tree (where no door folder lies beside it) as installed; any other
+// argument is refused with its usage on standard error.
+TEST(SystemInstall, KivraSetupAnswersHelpAndVersionItself) {
+    SystemDoor door;
+    ASSERT_NO_FATAL_FAILURE(InstallTo(door));
+    const std::string version = RunCommand(Quote(KIVRA_EXE) + " --version").output;
+    ASSERT_EQ(version.rfind("kivra (Kivra) ", 0), 0u) << version;
+    for (const std::string& command : {kSourceDir + "/scripts/kivra-setup", door.Bin("kivra-setup")}) {
+        SCOPED_TRACE(command);
+        CommandResult r = RunCommand("cd / && " + Quote(command) + " --help 2>&1");
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.output.rfind("usage: kivra-setup\n", 0), 0u) << r.output;
+        EXPECT_NE(r.output.find("kivra-setup --help | --version\n"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("kivra(1)"), std::string::npos) << r.output;
+        r = RunCommand("(cd / && " + Quote(command) + " --bogus 2>&1 >/dev/null)");
+        EXPECT_EQ(r.status, 2) << r.output;
+        EXPECT_EQ(r.output.rfind("usage: kivra-setup\n", 0), 0u) << r.output;
+    }
+    CommandResult r = RunCommand(Quote(door.Bin("kivra-setup")) + " --version");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "kivra-setup" + version.substr(5)) << r.output;
+}
+
 // --- The manual -------------------------------------------------------------
 
 std::string ManualPath() { return kSourceDir + "/doc/kivra.1"; }
