@@ -18,6 +18,7 @@ constexpr int kMaxHooks = 8;
 CleanupHook hooks[kMaxHooks];
 int hookCount = 0;
 int reportFd = STDOUT_FILENO;
+bool reportMidLine = false;
 std::string lastReport;
 EndNote endNote = nullptr;
 
@@ -41,6 +42,8 @@ void AddCleanupHook(CleanupHook hook) {
 void SetReportToStandardError(bool toStderr) {
     reportFd = toStderr ? STDERR_FILENO : STDOUT_FILENO;
 }
+
+void SetReportMidLine(bool midLine) { reportMidLine = midLine; }
 
 void SetEndNote(EndNote note) { endNote = note; }
 
@@ -70,8 +73,10 @@ void ReportLocal(std::string_view line) {
     RunHooks();
     // The console's settings are back by now: a terminal that turns LF
     // into CR LF itself is sent LF alone, so the line ends in one CR LF.
-    std::string out(line);
-    out += TerminalAddsCr(reportFd) ? "\n" : "\r\n";
+    const char* lineEnd = TerminalAddsCr(reportFd) ? "\n" : "\r\n";
+    std::string out = reportFd == STDOUT_FILENO && reportMidLine ? lineEnd : "";
+    out += line;
+    out += lineEnd;
     std::size_t done = 0;
     while (done < out.size()) {
         ssize_t n = write(reportFd, out.data() + done, out.size() - done);

@@ -27,6 +27,10 @@ void SetEndNote(EndNote note);
 // (standard output; standard error when the caller owns standard I/O).
 void ReportLocal(std::string_view line);
 void SetReportToStandardError(bool toStderr);
+// Whether the local screen's cursor stands after text on its line (the
+// console says so as it writes): a report on that screen then starts on a
+// line of its own, not straight after an echoed key.
+void SetReportMidLine(bool midLine);
 // The line of the last report, kept for the tests that run the door's code
 // in process and catch its end before the line is written.
 const std::string& LastReport();
