@@ -194,6 +194,8 @@ int LocalReadKey() {
     return c;
 }
 
+bool LocalOutputIsTerminal() { return console.enabled && console.outputIsTerminal; }
+
 void LocalScreenSize(int& columns, int& rows) {
     columns = 80;
     rows = 25;
