@@ -911,6 +911,50 @@ std::string RenderedManual() {
     return std::regex_replace(r.output, std::regex("[ \t\n]+"), " ");
 }
 
+// EXAMPLES as the page renders it, line for line.
+std::string ManualExamples() {
+    CommandResult r = RunCommand("MANWIDTH=200 man -l " + Quote(ManualPath()) + " 2>/dev/null");
+    const std::size_t start = r.output.find("\nEXAMPLES\n"), end = r.output.find("\nNOTES\n");
+    return start == std::string::npos || end == std::string::npos ? "" : r.output.substr(start, end - start);
+}
+
+// The examples give the package's paths first, the cmake layouts after, and
+// a line for each wrapper script the package ships, with the socat lines of
+// the scripts' own comments (the virtual modem, the telnet door).
+TEST(Manual, ExamplesGiveThePackagesPathsFirstAndEveryWrapperLine) {
+    const std::string examples = ManualExamples();
+    ASSERT_FALSE(examples.empty());
+    const std::size_t cmake = examples.find("Without the package");
+    ASSERT_NE(cmake, std::string::npos) << examples;
+    EXPECT_GT(examples.find("cmake --install build"), cmake) << examples;
+    EXPECT_LT(examples.find("apt-get install ./kivra_*.deb"), cmake) << examples;
+    EXPECT_LT(examples.find("RA=/srv/ra kivra 2"), cmake) << examples;
+    EXPECT_GT(examples.find("/opt/kivra"), cmake) << "a folder of its own comes first: " << examples;
+    EXPECT_GT(examples.find("/usr/local"), cmake) << examples;
+    for (const fs::path& script : ExampleScripts()) {
+        SCOPED_TRACE(script.filename().string());
+        EXPECT_NE(examples.find("/usr/lib/kivra/examples/" + script.filename().string() + " /srv/ra/node1"),
+                  std::string::npos)
+            << examples;
+        // Each socat line of the script's comment, as far as it names no
+        // placeholder ("..."), stands in the examples.
+        const std::string text = ReadFileBytes(script.string());
+        std::smatch m;
+        for (auto it = text.cbegin(); std::regex_search(it, text.cend(), m, std::regex("(socat [a-z-]+[:,][^\n]*)"));
+             it = m.suffix().first) {
+            std::string line = m.str(1);
+            line = line.substr(0, line.find("exec:"));
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            const std::size_t listen = line.find("tcp-listen:2323");
+            // The telnet door's listener reuses its address in the example.
+            if (line.find(",fork") != std::string::npos) line.replace(listen, 20, "tcp-listen:2323,reuseaddr,fork");
+            EXPECT_NE(examples.find(line), std::string::npos) << line << "\n" << examples;
+        }
+    }
+    EXPECT_NE(examples.find("exec:'/usr/lib/kivra/examples/telnet.sh /srv/ra/node1',nofork"), std::string::npos)
+        << examples;
+}
+
 TEST(Manual, NamesEverySectionAndEveryFatalMessage) {
     std::string page = RenderedManual();
     for (const char* heading : {"NAME", "SYNOPSIS", "DESCRIPTION", "ENVIRONMENT", "FILES",
