@@ -63,8 +63,8 @@ void LeaveSecondScreenAtEnd() { LeaveSecondScreen(); }
 
 void UseLocalConsole() {
     Platform::LocalConsoleInit(true);
-    SetConsole({Platform::LocalWrite, LocalKey, LocalSleep, Platform::LocalScreenSize,
-                LeaveSecondScreen});
+    SetConsole(
+        {Platform::LocalWrite, LocalKey, LocalSleep, Platform::LocalScreenSize, LeaveSecondScreen});
     if (Platform::LocalOutputIsTerminal()) {
         Platform::LocalWrite(kSecondScreen);
         onSecondScreen = true;

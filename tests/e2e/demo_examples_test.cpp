@@ -28,15 +28,17 @@ struct SearchExample {
     std::vector<std::string> passed;  // never shown by this search
 };
 
-std::string OneLine(const std::string& text) { return std::regex_replace(text, std::regex("\\s+"), " "); }
+std::string OneLine(const std::string& text) {
+    return std::regex_replace(text, std::regex("\\s+"), " ");
+}
 
 // The keys of a README item such as  `$` `N` `smith` Enter `*`: each quoted
 // text as typed, Enter as a carriage return.
 std::string KeysOf(const std::string& notation) {
     std::string keys;
     const std::regex token("`([^`]+)`|Enter");
-    for (auto it = std::sregex_iterator(notation.begin(), notation.end(), token); it != std::sregex_iterator();
-         ++it)
+    for (auto it = std::sregex_iterator(notation.begin(), notation.end(), token);
+         it != std::sregex_iterator(); ++it)
         keys += (*it)[1].matched ? (*it)[1].str() : "\r";
     return keys;
 }
@@ -44,7 +46,8 @@ std::string KeysOf(const std::string& notation) {
 std::vector<std::string> Names(const std::string& list, const std::string& separator) {
     std::vector<std::string> names;
     std::size_t at = 0;
-    for (std::size_t next; (next = list.find(separator, at)) != std::string::npos; at = next + separator.size())
+    for (std::size_t next; (next = list.find(separator, at)) != std::string::npos;
+         at = next + separator.size())
         names.push_back(list.substr(at, next - at));
     names.push_back(list.substr(at));
     return names;
@@ -57,7 +60,8 @@ std::vector<SearchExample> ReadmeExamples() {
     const std::string readme = Fixtures::ReadFileBytes(kSourceDir + "/README.md");
     std::vector<SearchExample> examples;
     const std::regex item("\n- (`\\$`[^:]*): ([^]*?)(?=\n- |\n\n)");
-    for (auto it = std::sregex_iterator(readme.begin(), readme.end(), item); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(readme.begin(), readme.end(), item);
+         it != std::sregex_iterator(); ++it) {
         SearchExample e{"README: " + (*it)[1].str(), KeysOf((*it)[1].str()), {}, {}};
         const std::string text = OneLine((*it)[2].str());
         std::smatch m;
@@ -79,8 +83,9 @@ struct Demo {
         EXPECT_EQ(r.status, 0) << r.output;
     }
     bool Start(E2e::Session& s) const {
-        return E2e::StartProgram(s, {.program = dir + "/Kivra.exe", .workDir = dir, .env = {{"RA", dir}}},
-                                 dir + "/Users.Bbs");
+        return E2e::StartProgram(
+            s, {.program = dir + "/Kivra.exe", .workDir = dir, .env = {{"RA", dir}}},
+            dir + "/Users.Bbs");
     }
 };
 
@@ -94,50 +99,61 @@ void ExpectFinds(const SearchExample& e) {
     E2e::Session s;
     ASSERT_TRUE(demo.Start(s));
     s.names["keys"] = e.keys;
-    std::string script = "timeout 8000\nwait screen local 9 5 \"Sysop \"\nwait screen local 28 20 \"Command?\"\n"
-                         "local $keys\n";
+    std::string script =
+        "timeout 8000\nwait screen local 9 5 \"Sysop \"\nwait screen local 28 20 \"Command?\"\n"
+        "local $keys\n";
     for (std::size_t i = 0; i < e.found.size(); ++i) {
         if (i > 0) script += "local \"%\"\n";
         script += "wait screen local 9 5 " + NameShown(e.found[i]) + "\n";
     }
     // Where the example names those it passes over, it names every user it
     // finds: one more "%" goes round the file to the first again.
-    if (!e.passed.empty()) script += "local \"%\"\nwait screen local 9 5 " + NameShown(e.found[0]) + "\n";
-    ASSERT_TRUE(E2e::RunScript(s, script + "wait screen local 28 20 \"Command?\"\nlocal \"q\"\nexpect exit 0\n"));
+    if (!e.passed.empty())
+        script += "local \"%\"\nwait screen local 9 5 " + NameShown(e.found[0]) + "\n";
+    ASSERT_TRUE(E2e::RunScript(
+        s, script + "wait screen local 28 20 \"Command?\"\nlocal \"q\"\nexpect exit 0\n"));
     for (const std::string& name : e.passed)
         EXPECT_EQ(s.process.localBytes.find(name), std::string::npos) << name << " was found";
 }
 
 TEST(DemoExamples, EachSearchOfTheReadmeFindsItsUsersOnTheDemoBbs) {
     const std::vector<SearchExample> examples = ReadmeExamples();
-    ASSERT_EQ(examples.size(), 2u) << "the README's search items are no longer where this test reads them";
+    ASSERT_EQ(examples.size(), 2u)
+        << "the README's search items are no longer where this test reads them";
     for (const SearchExample& e : examples) ExpectFinds(e);
 }
 
 // The manual's two examples, in its words: the keys as the table has them
 // must be the ones the page tells.
 TEST(DemoExamples, EachSearchOfTheManualFindsUsersOnTheDemoBbs) {
-    const E2e::ShellResult page = E2e::RunShell(
-        "groff -man -Tascii -P-c -P-b -P-u -rHY=0 -rLL=2000n " + E2e::ShellQuote(kSourceDir + "/doc/kivra.1"));
+    const E2e::ShellResult page =
+        E2e::RunShell("groff -man -Tascii -P-c -P-b -P-u -rHY=0 -rLL=2000n " +
+                      E2e::ShellQuote(kSourceDir + "/doc/kivra.1"));
     const std::string manual = OneLine(page.output);
     struct ManualExample {
         SearchExample search;
         std::vector<std::string> words;
     } const examples[] = {
         {{"manual: security above 100", "$S100\r>Q", {"Maria Virtanen", "Hans Meier"}, {}},
-         {"Users whose security level is above 100: press $, then S", "type 100 and Enter at SearchValue:",
-          "answer > at >, = or < 100?", "and press Q at SearchItem 2: to end the list", "% finds the one after"}},
-        {{"manual: SMITH before 1995", "$Nsmith\r*101-01-95Q", {"Smith Ann", "Sam Smithers"},
+         {"Users whose security level is above 100: press $, then S",
+          "type 100 and Enter at SearchValue:", "answer > at >, = or < 100?",
+          "and press Q at SearchItem 2: to end the list", "% finds the one after"}},
+        {{"manual: SMITH before 1995",
+          "$Nsmith\r*101-01-95Q",
+          {"Smith Ann", "Sam Smithers"},
           {"John Smith", "Sue Smith"}},
-         {"Users named SMITH who have not called since 1995: press $, then N and type smith and Enter at "
+         {"Users named SMITH who have not called since 1995: press $, then N and type smith and "
+          "Enter at "
           "StringValue:",
-          "then * (the date of the last call), answer 1 at 1)Before 2)After 3)On 4)Between ? and type 01-01-95 at "
+          "then * (the date of the last call), answer 1 at 1)Before 2)After 3)On 4)Between ? and "
+          "type 01-01-95 at "
           "Date ?",
           "then Q."}},
     };
     for (const ManualExample& example : examples) {
         for (const std::string& words : example.words)
-            EXPECT_NE(manual.find(words), std::string::npos) << "the manual no longer says: " << words;
+            EXPECT_NE(manual.find(words), std::string::npos)
+                << "the manual no longer says: " << words;
         ExpectFinds(example.search);
     }
 }
@@ -151,10 +167,23 @@ TEST(DemoExamples, TheReportOfTheSameSearchListsItsUsers) {
         const char* said;
         std::vector<std::string> listed, left;
     } const cases[] = {
-        {"R" "Nsmith\r*101-01-95Q" "NQ", "2 users written to REPORT.TXT.", {"Smith Ann", "Sam Smithers"},
+        {"R"
+         "Nsmith\r*101-01-95Q"
+         "NQ",
+         "2 users written to REPORT.TXT.",
+         {"Smith Ann", "Sam Smithers"},
          {"John Smith", "Sue Smith", "Sysop"}},
-        {"R" "QQ", "0 users written to REPORT.TXT.", {}, {"Sysop", "Smith Ann"}},
-        {"R" "N\rQ" "NQ", "15 users written to REPORT.TXT.", {"Sysop", "John Smith", "Sue Smith", "Guest"}, {}},
+        {"R"
+         "QQ",
+         "0 users written to REPORT.TXT.",
+         {},
+         {"Sysop", "Smith Ann"}},
+        {"R"
+         "N\rQ"
+         "NQ",
+         "15 users written to REPORT.TXT.",
+         {"Sysop", "John Smith", "Sue Smith", "Guest"},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -172,8 +201,10 @@ TEST(DemoExamples, TheReportOfTheSameSearchListsItsUsers) {
             expect exit 0
         )");
         const std::string report = Fixtures::ReadFileBytes(demo.dir + "/Report.txt");
-        for (const std::string& name : c.listed) EXPECT_NE(report.find(name), std::string::npos) << name << report;
-        for (const std::string& name : c.left) EXPECT_EQ(report.find(name), std::string::npos) << name << report;
+        for (const std::string& name : c.listed)
+            EXPECT_NE(report.find(name), std::string::npos) << name << report;
+        for (const std::string& name : c.left)
+            EXPECT_EQ(report.find(name), std::string::npos) << name << report;
     }
 }
 
