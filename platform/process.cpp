@@ -19,6 +19,7 @@ constexpr int kMaxHooks = 8;
 CleanupHook hooks[kMaxHooks];
 int hookCount = 0;
 int reportFd = STDOUT_FILENO;
+bool reportMidLine = false;
 std::string lastReport;
 EndNote endNote = nullptr;
 
@@ -58,6 +59,8 @@ void SetReportToStandardError(bool toStderr) {
     reportFd = toStderr ? STDERR_FILENO : STDOUT_FILENO;
 }
 
+void SetReportMidLine(bool midLine) { reportMidLine = midLine; }
+
 void SetEndNote(EndNote note) { endNote = note; }
 
 void ExitProgram(int code) {
@@ -86,8 +89,10 @@ void ReportLocal(std::string_view line) {
     RunHooks();
     // The console's settings are back by now: a terminal that turns LF
     // into CR LF itself is sent LF alone, so the line ends in one CR LF.
-    std::string out(line);
-    out += TerminalAddsCr(reportFd) ? "\n" : "\r\n";
+    const char* lineEnd = TerminalAddsCr(reportFd) ? "\n" : "\r\n";
+    std::string out = reportFd == STDOUT_FILENO && reportMidLine ? lineEnd : "";
+    out += line;
+    out += lineEnd;
     WriteAllTo(reportFd, out);
 }
 

@@ -33,6 +33,10 @@ void SetReportToStandardError(bool toStderr);
 // file a caller's line descriptor is open on (any of lineFds that is not
 // -1): the caller would read it.
 void ReportOnStandardError(std::string_view line, std::initializer_list<int> lineFds);
+// Whether the local screen's cursor stands after text on its line (the
+// console says so as it writes): a report on that screen then starts on a
+// line of its own, not straight after an echoed key.
+void SetReportMidLine(bool midLine);
 // The line of the last report, kept for the tests that run the door's code
 // in process and catch its end before the line is written.
 const std::string& LastReport();

@@ -41,6 +41,7 @@ struct Console {
     bool initialised = false;
     int inputFd = -1;  // -1 once the input has ended
     bool inputIsTerminal = false;
+    bool outputIsTerminal = false;
     bool bridged = false;  // standard I/O of a BBS bridge: its end is a hang-up
     bool rawSet = false;
     termios saved{};
@@ -122,7 +123,9 @@ void WriteAllOut(int fd, const std::string& data) {
 }
 
 void Restore() {
-    if (console.enabled) console.output += kColourReset;
+    // The colours are reset for a screen only: a file or a pipe that takes
+    // the console's output gets no terminal sequence it has no use for.
+    if (console.enabled && console.outputIsTerminal) console.output += kColourReset;
     LocalFlush();
     if (console.rawSet) {
         tcsetattr(STDIN_FILENO, TCSANOW, &console.saved);
@@ -149,7 +152,8 @@ void LocalConsoleInit(bool enabled) {
     console.inputIsTerminal = console.inputFd >= 0 && isatty(STDIN_FILENO);
     if (console.inputIsTerminal && RawModeEnterKept(STDIN_FILENO, RawFor::Console, console.saved))
         console.rawSet = true;
-    SignalsResetColourAtEnd(STDOUT_FILENO);
+    console.outputIsTerminal = isatty(STDOUT_FILENO);
+    if (console.outputIsTerminal) SignalsResetColourAtEnd(STDOUT_FILENO);
     AddCleanupHook(Restore);
 }
 
@@ -167,6 +171,7 @@ void LocalWrite(std::string_view cp437Bytes) {
         Cp437ToUtf8(console.converter, cp437Bytes, console.output);
     else
         console.output.append(cp437Bytes);
+    if (!cp437Bytes.empty()) SetReportMidLine(cp437Bytes.back() != '\n');
     if (console.output.size() >= kFlushAt) LocalFlush();
 }
 
@@ -188,6 +193,8 @@ int LocalReadKey() {
     console.keys.pop_front();
     return c;
 }
+
+bool LocalOutputIsTerminal() { return console.enabled && console.outputIsTerminal; }
 
 void LocalScreenSize(int& columns, int& rows) {
     columns = 80;

@@ -28,6 +28,9 @@ void LocalFlush();
 bool LocalKeyWaiting();
 int LocalReadKey();  // only after LocalKeyWaiting() was true
 
+// Whether the console's output is a terminal (not a file or a pipe).
+bool LocalOutputIsTerminal();
+
 // The terminal's size (80 x 25 when unknown).
 void LocalScreenSize(int& columns, int& rows);
 

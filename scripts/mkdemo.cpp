@@ -1,5 +1,5 @@
 // kivra-demo: writes a demo BBS into a new or empty folder: Config.Ra, a
-// Users.Bbs of a dozen varied users, a macro file and an info file, and a
+// Users.Bbs of fifteen varied users, a macro file and an info file, and a
 // copy of the door that names those two files (patched at the offsets setup
 // writes). The door copied is the Kivra.exe beside this program, so the
 // demo shows the colours setup gave the sysop's own door.
@@ -63,6 +63,18 @@ std::vector<UserRecord> DemoUsers() {
         MakeUser({.name = "Jane Doe", .location = "Toronto", .password = "MAPLE",
                   .lastTime = "14:14", .lastDate = "04-01-98", .attribute = kContinuePrompt,
                   .credit = 250, .security = 120, .timesCalled = 42, .screenLength = 24}),
+        // The README's and the manual's name search finds these two (a name
+        // that begins with S and holds SMITH, a last call before 1995); not
+        // John Smith, and not Sue Smith, who called since.
+        MakeUser({.name = "Smith Ann", .location = "Leeds", .password = "ANVIL",
+                  .lastTime = "19:30", .lastDate = "06-30-93", .security = 40,
+                  .timesCalled = 12, .screenLength = 24}),
+        MakeUser({.name = "Sam Smithers", .location = "Cardiff", .password = "HAMMER",
+                  .lastTime = "22:05", .lastDate = "10-12-94", .security = 60,
+                  .timesCalled = 30, .screenLength = 24}),
+        MakeUser({.name = "Sue Smith", .location = "Bristol", .password = "TONGS",
+                  .lastTime = "11:11", .lastDate = "05-05-96", .security = 90,
+                  .timesCalled = 9, .screenLength = 24}),
     };
 }
 
@@ -94,8 +106,8 @@ const char kTool[] = "kivra-demo";
 const char kUsage[] =
     "usage: kivra-demo FOLDER\n"
     "       kivra-demo --help | --version\n"
-    "Writes a demo BBS into FOLDER, new or empty: Config.Ra, a Users.Bbs of a\n"
-    "dozen users, a macro file, an info file and a copy of the door beside\n"
+    "Writes a demo BBS into FOLDER, new or empty: Config.Ra, a Users.Bbs of\n"
+    "fifteen users, a macro file, an info file and a copy of the door beside\n"
     "this program that names those two files. See kivra(1).\n";
 
 // The two files the demo's door names: each path must fit the settings.

@@ -10,7 +10,13 @@ KIVRA_APT_LOCK_SECONDS=300
 # apt says a lock is held, up to the same five minutes.
 kivra_apt_get() {
   local sudo="" err status started=$SECONDS said=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+      echo "${0##*/}: apt-get $*: needs root, and there is no sudo here" >&2
+      return 1
+    fi
+    sudo=sudo
+  fi
   err=$(mktemp)
   while :; do
     status=0
@@ -32,6 +38,16 @@ kivra_apt_get() {
   done
 }
 
+# Whether apt-get can be run as root here: as root, or through sudo. If
+# not, says which packages to install and how, and fails.
+kivra_can_install() {
+  [ "$(id -u)" -eq 0 ] && return 0
+  command -v sudo >/dev/null 2>&1 && return 0
+  echo "${0##*/}: these Debian packages are missing: $*" >&2
+  echo "Install them as root (there is no sudo here): apt-get install $*" >&2
+  return 1
+}
+
 # Installs those of the Debian packages named that are not installed yet.
 kivra_install_missing() {
   local need=() pkg
@@ -39,6 +55,7 @@ kivra_install_missing() {
     dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
   done
   [ ${#need[@]} -eq 0 ] && return 0
+  kivra_can_install "${need[@]}" || return 1
   kivra_apt_get update || return
   kivra_apt_get install -y "${need[@]}"
 }

@@ -21,7 +21,7 @@ void DefaultSize(int& columns, int& rows) {
     rows = 25;
 }
 
-ConsoleFunctions console{NoWrite, NoKey, NoSleep, DefaultSize};
+ConsoleFunctions console{NoWrite, NoKey, NoSleep, DefaultSize, nullptr};
 
 }  // namespace
 
@@ -31,6 +31,7 @@ void ConsoleWrite(std::string_view bytes) { console.write(bytes); }
 int ConsoleReadKey() { return console.readKey(); }
 void ConsoleSleep(int ms) { console.sleepMs(ms); }
 void ConsoleScreenSize(int& columns, int& rows) { console.screenSize(columns, rows); }
+bool ConsoleLeaveScreen() { return console.leaveScreen && console.leaveScreen(); }
 
 void ConsoleGotoXY(int column, int row) {
     ConsoleWrite("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");

@@ -17,6 +17,10 @@ struct ConsoleFunctions {
     int (*readKey)();
     void (*sleepMs)(int ms);
     void (*screenSize)(int& columns, int& rows);
+    // Gives the terminal back its own screen, as it was before setup
+    // started; false when setup has none of its own (nothing done).
+    // Optional.
+    bool (*leaveScreen)();
 };
 
 // Installs the console every later call goes to.
@@ -30,6 +34,7 @@ void ConsoleWrite(std::string_view bytes);
 int ConsoleReadKey();
 void ConsoleSleep(int ms);
 void ConsoleScreenSize(int& columns, int& rows);
+bool ConsoleLeaveScreen();
 
 // Cursor placement and clearing as the ANSI console understands them.
 void ConsoleGotoXY(int column, int row);

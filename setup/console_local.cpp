@@ -40,11 +40,38 @@ void LocalSleep(int ms) {
     Platform::SleepMs(ms);
 }
 
+// setup draws on the terminal's second screen, which keeps the first (the
+// shell's lines, the cursor, the colours) as it was, and gives the first
+// back at every end: no question or "Overwrite" is left behind.
+constexpr std::string_view kSecondScreen = "\x1b[?1049h";
+constexpr std::string_view kFirstScreen = "\x1b[?1049l";
+bool onSecondScreen = false;
+
+bool LeaveSecondScreen() {
+    if (!onSecondScreen) return false;
+    onSecondScreen = false;
+    Platform::LocalWrite(kFirstScreen);
+    Platform::LocalFlush();
+    // The cursor is back where it stood when setup started.
+    Platform::SetReportMidLine(false);
+    return true;
+}
+
+void LeaveSecondScreenAtEnd() { LeaveSecondScreen(); }
+
 }  // namespace
 
 void UseLocalConsole() {
     Platform::LocalConsoleInit(true);
-    SetConsole({Platform::LocalWrite, LocalKey, LocalSleep, Platform::LocalScreenSize});
+    SetConsole(
+        {Platform::LocalWrite, LocalKey, LocalSleep, Platform::LocalScreenSize, LeaveSecondScreen});
+    if (Platform::LocalOutputIsTerminal()) {
+        Platform::LocalWrite(kSecondScreen);
+        onSecondScreen = true;
+        // Registered after the console's restore, so it runs first: the
+        // colour reset and the terminal settings come after the switch.
+        Platform::AddCleanupHook(LeaveSecondScreenAtEnd);
+    }
 }
 
 }  // namespace Setup

@@ -83,12 +83,15 @@ int RunSetup() {
     ShowBanner();
     std::string why;
     if (!OpenDoorExecutable(why)) {
+        // The message stays on the terminal's own screen after the end.
+        ConsoleLeaveScreen();
         ConsoleWrite(std::string(kNotFound) + ": " + why);
         ConsoleWrite(kLineEnd);
         return 0;
     }
     if (!DoorExecutableHasBlock()) {
         CloseDoorExecutable();
+        ConsoleLeaveScreen();
         ConsoleWrite(kNotTheDoor);
         ConsoleWrite(kLineEnd);
         return kNotTheDoorStatus;
@@ -96,9 +99,10 @@ int RunSetup() {
     for (const ColourQuestion& question : kColourQuestions) ColourMenu(question.field);
     for (int i = 0; i < 2; ++i) PathPrompt(i);
     CloseDoorExecutable();
-    // Hand the terminal back in its own colours, on a line of its own.
+    // Hand the terminal back in its own colours: its own screen as it was,
+    // or, without one, on a line of its own.
     ConsoleWrite("\x1b[0m");
-    ConsoleWrite(kLineEnd);
+    if (!ConsoleLeaveScreen()) ConsoleWrite(kLineEnd);
     return 0;
 }
 

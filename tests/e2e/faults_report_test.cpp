@@ -98,6 +98,12 @@ TEST(ReportFaults, AReportThatCannotBeWrittenEndsTheDoorAndKeepsUsersBbs) {
             E2e::RunScript(s, "line " + FaultsE2e::Quoted(keys) + "\nexpect exit " + std::to_string(c.code) +
                                   "\nexpect local \"" + c.message + "\"\nexpect settings restored\n");
             EXPECT_EQ(s.process.termSignal, 0);
+            // The report stands on a line of its own, not after the echoed key.
+            const std::size_t at = s.process.localBytes.find("Runtime error");
+            ASSERT_NE(at, std::string::npos);
+            ASSERT_GT(at, 0u);
+            EXPECT_EQ(s.process.localBytes[at - 1], '\n')
+                << s.process.localBytes.substr(at < 40 ? 0 : at - 40, 80);
             EXPECT_EQ(bbs.folder.UsersBytes(), FaultsE2e::UsersAfterWriteBack(true));
             if (hadFile) {
                 EXPECT_EQ(Fixtures::ReadFileBytes(report), kOld);

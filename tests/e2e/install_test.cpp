@@ -101,10 +101,14 @@ std::string InstalledScript(const fs::path& script, const std::string& folder) {
 
 // The door folder at dir, whose scripts name it as finalDir (where it is
 // used: dir without the staging folder of a DESTDIR install).
-void ExpectDoorFolder(const std::string& dir, const std::string& finalDir) {
-    EXPECT_EQ(Entries(dir), (Names{"BENCHMARKS.md", "Kivra.exe", "README.md", "examples", "kivra",
-                                   "kivra-demo", "kivra-node", "kivra.1", "setup"}))
-        << dir;
+// A door folder of its own holds man/man1 too (ownFolder), where man looks
+// beside a folder of commands on the PATH.
+void ExpectDoorFolder(const std::string& dir, const std::string& finalDir, bool ownFolder) {
+    Names names{"BENCHMARKS.md", "Kivra.exe", "README.md", "examples", "kivra",
+                "kivra-demo", "kivra-node", "kivra.1", "setup"};
+    if (ownFolder) names.push_back("man");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(Entries(dir), names) << dir;
     EXPECT_TRUE(SameBytes(dir + "/Kivra.exe", KIVRA_EXE))
         << "the installed door differs from the one built";
     EXPECT_TRUE(Executable(dir + "/Kivra.exe"));
@@ -121,7 +125,14 @@ void ExpectDoorFolder(const std::string& dir, const std::string& finalDir) {
         EXPECT_TRUE(SameBytes(dir + "/" + program, BuildDir() + "/" + program)) << program;
     }
 
-    EXPECT_TRUE(SameBytes(dir + "/kivra.1", kSourceDir + "/doc/kivra.1"));
+    EXPECT_TRUE(SameBytes(dir + "/kivra.1", BuildDir() + "/kivra.1"));
+    if (ownFolder) {
+        EXPECT_EQ(Entries(dir + "/man/man1"),
+                  (Names{"kivra-demo.1", "kivra-node.1", "kivra.1", "setup.1"}));
+        EXPECT_EQ(fs::read_symlink(dir + "/man/man1/kivra.1").string(), "../../kivra.1");
+        for (const char* command : {"setup", "kivra-demo", "kivra-node"})
+            EXPECT_EQ(ReadFileBytes(dir + "/man/man1/" + command + ".1"), ".so man1/kivra.1\n") << command;
+    }
     EXPECT_TRUE(SameBytes(dir + "/README.md", kSourceDir + "/README.md"));
     // The README links the measured figures.
     EXPECT_TRUE(SameBytes(dir + "/BENCHMARKS.md", kSourceDir + "/BENCHMARKS.md"));
@@ -142,12 +153,23 @@ TEST(InstalledFolder, HoldsTheDoorItsLinkSetupTheToolsTheManualTheReadmeAndTheSc
     std::string dir = t.Path("kivra");   // not there yet: the install makes it
     CommandResult r = Install(dir);
     ASSERT_EQ(r.status, 0) << r.output;
-    ExpectDoorFolder(dir, dir);
+    ExpectDoorFolder(dir, dir, true);
     EXPECT_EQ(Entries(t.dir), Names{"kivra"}) << "the install wrote beside its prefix";
+    // With the folder on the PATH, man finds the page under each program's
+    // name, setup's too, and shows the manual.
+    const std::string path = "env -u MANPATH PATH=" + Quote(dir) + ":/usr/bin:/bin ";
+    const std::string page = RunCommand("MANWIDTH=80 man -l " + Quote(dir + "/kivra.1") + " 2>/dev/null").output;
+    ASSERT_NE(page.find("kivra-node"), std::string::npos);
+    for (const char* command : {"kivra", "setup", "kivra-demo", "kivra-node"}) {
+        CommandResult man = RunCommand(path + "man -w " + command);
+        EXPECT_EQ(man.output, dir + "/kivra.1\n") << command;  // through man/man1
+        man = RunCommand(path + "MANWIDTH=80 man " + command + " 2>/dev/null");
+        EXPECT_EQ(man.output, page) << command;
+    }
     // Installing again over the folder, as an upgrade does.
     r = Install(dir + "/");
     ASSERT_EQ(r.status, 0) << r.output;
-    ExpectDoorFolder(dir, dir);
+    ExpectDoorFolder(dir, dir, true);
 }
 
 // The default prefix, staged as a package build stages it: the door folder
@@ -164,9 +186,9 @@ TEST(SystemInstall, DefaultPrefixKeepsTheDoorFolderInLibAndNothingLoose) {
     EXPECT_EQ(Entries(prefix + "/share"), Names{"man"});
     EXPECT_EQ(Entries(prefix + "/share/man"), Names{"man1"});
     EXPECT_EQ(Entries(prefix + "/share/man/man1"),
-              (Names{"kivra-demo.1", "kivra-node.1", "kivra-setup.1", "kivra.1"}));
-    EXPECT_TRUE(SameBytes(prefix + "/share/man/man1/kivra.1", kSourceDir + "/doc/kivra.1"));
-    ExpectDoorFolder(prefix + "/lib/kivra", "/usr/local/lib/kivra");
+              (Names{"kivra-demo.1", "kivra-node.1", "kivra-setup.1", "kivra.1", "setup.1"}));
+    EXPECT_TRUE(SameBytes(prefix + "/share/man/man1/kivra.1", BuildDir() + "/kivra.1"));
+    ExpectDoorFolder(prefix + "/lib/kivra", "/usr/local/lib/kivra", false);
 
     EXPECT_EQ(Entries(prefix + "/bin"), (Names{"kivra", "kivra-demo", "kivra-node", "kivra-setup"}));
     // Links relative to bin, so that the staged tree works where unpacked.
@@ -192,7 +214,7 @@ TEST(SystemInstall, DefaultPrefixKeepsTheDoorFolderInLibAndNothingLoose) {
     const std::string shown = RunCommand("MANWIDTH=80 man -M " + Quote(prefix + "/share/man") +
                                          " kivra 2>/dev/null").output;
     ASSERT_NE(shown.find("kivra-node"), std::string::npos);
-    for (const char* command : {"kivra-setup", "kivra-demo", "kivra-node"}) {
+    for (const char* command : {"kivra-setup", "setup", "kivra-demo", "kivra-node"}) {
         man = RunCommand("MANWIDTH=80 man -M " + Quote(prefix + "/share/man") + " " + command +
                          " 2>/dev/null");
         EXPECT_EQ(man.status, 0) << command;
@@ -797,9 +819,78 @@ TEST(SystemInstall, KivraSetupPatchesTheInstalledDoor) {
     EXPECT_EQ(BlockOf(door.Door("Kivra.exe")), block) << "the install lost setup's answers";
 }
 
+// kivra-setup answers --help and --version with its own name, in the source
+// tree (where no door folder lies beside it) as installed; any other
+// argument is refused with its usage on standard error.
+TEST(SystemInstall, KivraSetupAnswersHelpAndVersionItself) {
+    SystemDoor door;
+    ASSERT_NO_FATAL_FAILURE(InstallTo(door));
+    const std::string version = RunCommand(Quote(KIVRA_EXE) + " --version").output;
+    ASSERT_EQ(version.rfind("kivra (Kivra) ", 0), 0u) << version;
+    for (const std::string& command : {kSourceDir + "/scripts/kivra-setup", door.Bin("kivra-setup")}) {
+        SCOPED_TRACE(command);
+        CommandResult r = RunCommand("cd / && " + Quote(command) + " --help 2>&1");
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.output.rfind("usage: kivra-setup\n", 0), 0u) << r.output;
+        EXPECT_NE(r.output.find("kivra-setup --help | --version\n"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("kivra(1)"), std::string::npos) << r.output;
+        r = RunCommand("(cd / && " + Quote(command) + " --bogus 2>&1 >/dev/null)");
+        EXPECT_EQ(r.status, 2) << r.output;
+        EXPECT_EQ(r.output.rfind("usage: kivra-setup\n", 0), 0u) << r.output;
+    }
+    CommandResult r = RunCommand(Quote(door.Bin("kivra-setup")) + " --version");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "kivra-setup" + version.substr(5)) << r.output;
+}
+
 // --- The manual -------------------------------------------------------------
 
-std::string ManualPath() { return kSourceDir + "/doc/kivra.1"; }
+// The page as the build writes it from doc/kivra.1, with its footer.
+std::string ManualPath() { return BuildDir() + "/kivra.1"; }
+
+// The .TH line of a page.
+std::string FooterOf(const std::string& page) {
+    std::smatch m;
+    const std::string text = ReadFileBytes(page);
+    return std::regex_search(text, m, std::regex("(^|\n)(\\.TH [^\n]*)")) ? m.str(2) : "";
+}
+
+std::string UtcDate(const std::string& epoch) {
+    return RunCommand("date -u -d @" + Quote(epoch) + " +%Y-%m-%d").output;
+}
+
+// The build's page is doc/kivra.1 with its footer filled in: the version of
+// CMakeLists.txt and the release's date the build took (the last commit's,
+// which the package's changelog gives too); nothing else of it changes.
+TEST(Manual, TheFooterGivesTheBuildsVersionAndTheReleasesDate) {
+    const std::string cache = ReadFileBytes(BuildDir() + "/CMakeCache.txt");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(cache, m, std::regex("CMAKE_PROJECT_VERSION:STATIC=([0-9.]+)")));
+    const std::string version = m.str(1);
+    ASSERT_TRUE(std::regex_search(cache, m, std::regex("KIVRA_RELEASE_EPOCH:INTERNAL=([0-9]+)")));
+    const std::string date = UtcDate(m.str(1));
+    ASSERT_EQ(date.size(), 11u) << date;
+    EXPECT_EQ(FooterOf(ManualPath()),
+              ".TH KIVRA 1 \"" + date.substr(0, 10) + "\" \"Kivra " + version + "\" \"User Commands\"");
+    std::string source = ReadFileBytes(kSourceDir + "/doc/kivra.1");
+    const std::string footer = FooterOf(kSourceDir + "/doc/kivra.1");
+    ASSERT_FALSE(footer.empty());
+    source.replace(source.find(footer), footer.size(), FooterOf(ManualPath()));
+    EXPECT_TRUE(source == ReadFileBytes(ManualPath())) << "the build changed the page beyond its footer";
+
+    // The version raised in a copy of the source tree outside git: the page
+    // follows it, with SOURCE_DATE_EPOCH's date.
+    Fixtures::TempFolder t;
+    const std::string copy = t.Path("src");
+    fs::create_directory(copy);
+    CommandResult r = RunCommand(
+        "tar -C " + Quote(kSourceDir) + " --exclude=./.git --exclude='./build*' --exclude=./demo -cf - . | tar -C " +
+        Quote(copy) + " -xf - && sed -i 's/^project(Kivra VERSION [0-9.]*/project(Kivra VERSION 1.11.0/' " +
+        Quote(copy + "/CMakeLists.txt") + " && SOURCE_DATE_EPOCH=1700000000 cmake -S " + Quote(copy) + " -B " +
+        Quote(t.Path("build")) + " -DKIVRA_TESTS=OFF 2>&1");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(FooterOf(t.Path("build/kivra.1")), ".TH KIVRA 1 \"2023-11-14\" \"Kivra 1.11.0\" \"User Commands\"");
+}
 
 TEST(Manual, RendersWithoutAWarning) {
     CommandResult groff = RunCommand("groff -man -ww -z " + Quote(ManualPath()));
@@ -818,6 +909,50 @@ std::string RenderedManual() {
                           Quote(ManualPath()));
     EXPECT_EQ(r.status, 0) << r.output;
     return std::regex_replace(r.output, std::regex("[ \t\n]+"), " ");
+}
+
+// EXAMPLES as the page renders it, line for line.
+std::string ManualExamples() {
+    CommandResult r = RunCommand("MANWIDTH=200 man -l " + Quote(ManualPath()) + " 2>/dev/null");
+    const std::size_t start = r.output.find("\nEXAMPLES\n"), end = r.output.find("\nNOTES\n");
+    return start == std::string::npos || end == std::string::npos ? "" : r.output.substr(start, end - start);
+}
+
+// The examples give the package's paths first, the cmake layouts after, and
+// a line for each wrapper script the package ships, with the socat lines of
+// the scripts' own comments (the virtual modem, the telnet door).
+TEST(Manual, ExamplesGiveThePackagesPathsFirstAndEveryWrapperLine) {
+    const std::string examples = ManualExamples();
+    ASSERT_FALSE(examples.empty());
+    const std::size_t cmake = examples.find("Without the package");
+    ASSERT_NE(cmake, std::string::npos) << examples;
+    EXPECT_GT(examples.find("cmake --install build"), cmake) << examples;
+    EXPECT_LT(examples.find("apt-get install ./kivra_*.deb"), cmake) << examples;
+    EXPECT_LT(examples.find("RA=/srv/ra kivra 2"), cmake) << examples;
+    EXPECT_GT(examples.find("/opt/kivra"), cmake) << "a folder of its own comes first: " << examples;
+    EXPECT_GT(examples.find("/usr/local"), cmake) << examples;
+    for (const fs::path& script : ExampleScripts()) {
+        SCOPED_TRACE(script.filename().string());
+        EXPECT_NE(examples.find("/usr/lib/kivra/examples/" + script.filename().string() + " /srv/ra/node1"),
+                  std::string::npos)
+            << examples;
+        // Each socat line of the script's comment, as far as it names no
+        // placeholder ("..."), stands in the examples.
+        const std::string text = ReadFileBytes(script.string());
+        std::smatch m;
+        for (auto it = text.cbegin(); std::regex_search(it, text.cend(), m, std::regex("(socat [a-z-]+[:,][^\n]*)"));
+             it = m.suffix().first) {
+            std::string line = m.str(1);
+            line = line.substr(0, line.find("exec:"));
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            const std::size_t listen = line.find("tcp-listen:2323");
+            // The telnet door's listener reuses its address in the example.
+            if (line.find(",fork") != std::string::npos) line.replace(listen, 20, "tcp-listen:2323,reuseaddr,fork");
+            EXPECT_NE(examples.find(line), std::string::npos) << line << "\n" << examples;
+        }
+    }
+    EXPECT_NE(examples.find("exec:'/usr/lib/kivra/examples/telnet.sh /srv/ra/node1',nofork"), std::string::npos)
+        << examples;
 }
 
 TEST(Manual, NamesEverySectionAndEveryFatalMessage) {

@@ -62,6 +62,24 @@ TEST(PackagesScript, WaitsWhileAnotherProgramHoldsThePackageSystem) {
     EXPECT_EQ(r.output.find("Could not get lock"), std::string::npos) << "only the last try's words are shown";
 }
 
+// A user who is not root, on a machine without sudo, is told which packages
+// to install, and the script fails cleanly; apt-get is never tried.
+TEST(PackagesScript, WithoutRootOrSudoItNamesThePackagesToInstall) {
+    FakeApt apt(0);
+    std::filesystem::remove(apt.bin + "/sudo");
+    apt.Write("id", "echo 1000\n");
+    // Only the stand-ins on the PATH: no sudo of this machine's own.
+    E2e::ShellResult r = E2e::RunShell(
+        "PATH=" + E2e::ShellQuote(apt.bin) + " /bin/bash -c " +
+        E2e::ShellQuote(". " + kSourceDir + "/scripts/packages.sh && kivra_install_missing socat telnet"));
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_EQ(r.output.find("command not found"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("these Debian packages are missing: socat telnet"), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("apt-get install socat telnet"), std::string::npos) << r.output;
+    EXPECT_FALSE(Fixtures::FileExists(apt.folder.Path("calls"))) << apt.Calls();
+}
+
 TEST(PackagesScript, AnyOtherFailureEndsAtOnceWithAptsWords) {
     FakeApt apt(0, "E: Unable to locate package socat");
     E2e::ShellResult r = apt.Install();

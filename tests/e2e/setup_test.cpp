@@ -221,7 +221,8 @@ TEST(SetupProgram, HaltsAfterTheBannerWithoutKivraExe) {
         wait screen local 30 13 "Kivra"
         expect local "\xc9\xcd\xcd\xcd\xcd\xcd\xbb"
         local "1\r"
-        expect row local 19 "Kivra.Exe not found, setup halted.: " $door ": No such file or directory"
+        expect row local 1 "Kivra.Exe not found, setup halted.: " $door ": No such file or directory"
+        expect row local 13 ""
         expect exit 0
         expect settings restored
     )script");
@@ -229,6 +230,47 @@ TEST(SetupProgram, HaltsAfterTheBannerWithoutKivraExe) {
                   std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(ms, 5000) << "the banner did not stand for its five seconds";
     EXPECT_FALSE(Fixtures::FileExists(f.Door()));
+}
+
+// setup gives the terminal back as it found it: the lines it held before
+// setup started, the cursor below the command, and nothing of setup's own
+// screens (no question, no "Overwrite" on the bottom row).
+TEST(SetupProgram, LeavesTheTerminalAsItFoundIt) {
+    SetupFolder f;
+    Fixtures::WriteFileBytes(f.Door(), Fixtures::ReadFileBytes(KIVRA_EXE));
+    E2e::Session s;
+    // A shell's screen: a line on the bottom row, the command on the first.
+    ASSERT_TRUE(E2e::StartProgram(
+        s, {.program = "/bin/sh",
+            .args = {"-c", "printf '\\033[25;1Han earlier line\\033[1;1H$ setup\\r\\n'; exec \"$0\"",
+                     KIVRA_SETUP_EXE},
+            .workDir = f.folder.dir,
+            .columns = 80,
+            .rows = 25}));
+    E2e::RunScript(s, R"script(
+        timeout 12000
+        expect row local 1 "Border Color."
+        local "14"
+        expect row local 1 "Text Color."
+        local "2\r"
+        expect row local 1 "Value Color."
+        local "12"
+        expect row local 1 "Command color."
+        local "4\r"
+        expect row local 1 "What is the file with additional infomation? (ENTER for none)"
+        local "/srv/ra/info.txt\r"
+        expect row local 1 "What is the file with macro's? (ENTER for none)"
+        expect screen local 69 24 "Overwrite"
+        local "\r"
+        expect exit 0
+        expect row local 1 "$ setup"
+        expect row local 2 ""
+        expect row local 24 ""
+        expect row local 25 "an earlier line"
+        expect cursor local 1 2
+        expect settings restored
+    )script");
+    EXPECT_EQ(LastColourSequence(s.process.localBytes), "\x1b[0m");
 }
 
 // A file named Kivra.exe that is not the door (here 4000 random bytes) is
@@ -244,8 +286,9 @@ TEST(SetupProgram, RefusesAFileThatIsNotTheDoor) {
     ASSERT_TRUE(StartSetup(s, f));
     E2e::RunScript(s, R"script(
         timeout 12000
+        wait screen local 30 13 "Kivra"
         local "1\r"
-        expect row local 19 "Kivra.Exe has no configuration block, nothing written, setup halted."
+        expect row local 1 "Kivra.Exe has no configuration block, nothing written, setup halted."
         expect exit 1
         expect settings restored
     )script");

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "tests/e2e/door_session.h"
+#include "tests/support/script_shell.h"
 
 namespace {
 
@@ -278,3 +279,26 @@ TEST(StartUp, AConsoleSmallerThanTheFormIsWarnedFirst) {
 }
 
 }  // namespace
+
+// A fatal message that goes to a file or a pipe, not a screen, is the plain
+// line: no colour reset or other terminal sequence before it. Local mode
+// (the console's output) and a caller on standard I/O (standard error).
+TEST(StartUp, AFatalMessageToAFileHoldsNoTerminalSequence) {
+    struct Case {
+        const char* what;
+        const char* environment;
+        bool exitInfo;
+    } const cases[] = {{"local mode, the console's output", "", false},
+                       {"a caller on standard I/O, standard error", "KIVRA_PORT=stdio ", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixtures::TempFolder t;
+        if (c.exitInfo) Fixtures::WriteExitInfo(t.Path("ExitInfo.Bbs"), {.firstWord = 1, .callerSecurity = 100});
+        const E2e::ShellResult r = E2e::RunShell(
+            "cd " + E2e::ShellQuote(t.dir) + " && " + c.environment + "RA=" + E2e::ShellQuote(t.Path("none")) +
+            " " + E2e::ShellQuote(KIVRA_EXE) + " 1 </dev/null >" + E2e::ShellQuote(t.Path("out")) + " 2>&1");
+        EXPECT_EQ(r.status, 5) << r.output;
+        const std::string out = Fixtures::ReadFileBytes(t.Path("out"));
+        EXPECT_EQ(out, t.Path("none") + "/Config.Ra not found.: No such file or directory\r\n");
+    }
+}

@@ -59,7 +59,7 @@ TEST(DemoTool, WritesABbsWhoseDoorRunsAsItStands) {
     EXPECT_EQ(Entries(dir), (std::vector<std::string>{"Config.Ra", "Kivra.exe", "Users.Bbs",
                                                       "knownus.bbs", "macros.bbs"}));
     EXPECT_EQ(ReadFileBytes(dir + "/Config.Ra"), Fixtures::ConfigRaBytes({.systemPath = dir + "/"}));
-    EXPECT_EQ(Fixtures::ReadUsersBbs(dir + "/Users.Bbs").size(), 12u);
+    EXPECT_EQ(Fixtures::ReadUsersBbs(dir + "/Users.Bbs").size(), 15u);
     std::string door = ReadFileBytes(dir + "/Kivra.exe");
     EXPECT_EQ(PathField(door, ConfigLayout::InfoPathOffset()), dir + "/knownus.bbs");
     EXPECT_EQ(PathField(door, ConfigLayout::MacroPathOffset()), dir + "/macros.bbs");

@@ -130,8 +130,9 @@ TEST(LocalConsole, FatalReportFollowsTheOutputOnTheScreen) {
     ASSERT_EQ(write(c.master, "f", 1), 1);
     // The report comes after the terminal's own settings and colour are
     // back, so its line end passes through the terminal's output processing
-    // and it shows in the terminal's own colour.
-    EXPECT_EQ(ReadUntil(c.master, "failure\r", 3000).substr(0, 24), "\x1b[0mFossil init failure\r");
+    // and it shows in the terminal's own colour, on a line of its own after
+    // the "READY" the child left at the cursor.
+    EXPECT_EQ(ReadUntil(c.master, "failure\r", 3000).substr(0, 26), "\x1b[0m\r\nFossil init failure\r");
     EXPECT_EQ(WaitChild(pid, 5000), 3);
 }
 

@@ -148,7 +148,7 @@ void Install(int columns, int rows) {
     s.columns = columns;
     s.rows = rows;
     ClearCells();
-    Setup::SetConsole({FakeWrite, FakeReadKey, FakeSleep, FakeSize});
+    Setup::SetConsole({FakeWrite, FakeReadKey, FakeSleep, FakeSize, nullptr});
 }
 
 void Type(const std::string& keys) {

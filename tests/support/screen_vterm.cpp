@@ -78,6 +78,9 @@ void ScreenOpen(Screen& s, Charset charset, int columns, int rows) {
     s.rows = rows;
     vterm_set_utf8(s.vt, 1);
     s.screen = vterm_obtain_screen(s.vt);
+    // Programs that take the terminal's second screen (setup) give the
+    // first back as they found it: the test sees both, as a terminal shows.
+    vterm_screen_enable_altscreen(s.screen, 1);
     vterm_screen_reset(s.screen, 1);
 }
 
