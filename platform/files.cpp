@@ -44,7 +44,7 @@ const char* OpName(IoOp op) {
 // One write at offset, made again only when a signal came before it wrote
 // anything: a step that must be whole is never split into two writes.
 ssize_t WriteOnceAt(int fd, const void* data, std::size_t count, std::uint64_t offset) {
-    CountCall(CallKind::Descriptor);
+    const CallWatch call(CallKind::Descriptor);
     ssize_t n;
     do n = pwrite(fd, data, count, static_cast<off_t>(offset));
     while (n < 0 && errno == EINTR);
@@ -86,23 +86,27 @@ void RuntimeIoError(int number, IoOp op, std::string_view path, std::string_view
 }
 
 std::string ResolveCaseInsensitive(const std::string& path) {
-    CountCall(CallKind::PathLookup);
-    if (access(path.c_str(), F_OK) == 0) return path;
+    {
+        const CallWatch call(CallKind::PathLookup);
+        if (access(path.c_str(), F_OK) == 0) return path;
+    }
     std::size_t slash = path.find_last_of('/');
     std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty()) return path;
-    CountCall(CallKind::PathLookup);
-    DIR* d = opendir(dir.c_str());
-    if (!d) return path;
     std::string found;
-    while (dirent* e = readdir(d)) {
-        if (strcasecmp(e->d_name, name.c_str()) == 0) {
-            found = e->d_name;
-            break;
+    {
+        const CallWatch call(CallKind::PathLookup);
+        DIR* d = opendir(dir.c_str());
+        if (!d) return path;
+        while (dirent* e = readdir(d)) {
+            if (strcasecmp(e->d_name, name.c_str()) == 0) {
+                found = e->d_name;
+                break;
+            }
         }
+        closedir(d);
     }
-    closedir(d);
     if (found.empty()) return path;
     return slash == std::string::npos ? found : dir + found;
 }
@@ -118,14 +122,12 @@ constexpr int kNotRegular = -1;
 // set drop O_NONBLOCK (O_CLOEXEC is no status flag, and stays).
 int Refusal(int fd, int flags) {
     struct stat st;
-    CountCall(CallKind::Descriptor);
-    if (fstat(fd, &st) != 0) return errno;
+    if (const CallWatch call(CallKind::Descriptor); fstat(fd, &st) != 0) return errno;
     if (S_ISDIR(st.st_mode)) return EISDIR;
     if (!S_ISREG(st.st_mode)) return kNotRegular;
     if ((flags & O_ACCMODE) != O_RDONLY && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         return EACCES;
-    CountCall(CallKind::Descriptor);
-    if (fcntl(fd, F_SETFL, flags) != 0) return errno;
+    if (const CallWatch call(CallKind::Descriptor); fcntl(fd, F_SETFL, flags) != 0) return errno;
     return 0;
 }
 
@@ -136,15 +138,16 @@ int Refusal(int fd, int flags) {
 // -1 with the OS error (or kNotRegular) when the file is refused.
 int OpenRegular(int folder, const std::string& path, int flags, int& error) {
     int fd;
-    CountCall(CallKind::PathLookup);
-    do fd = openat(folder, path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
+    {
+        const CallWatch call(CallKind::PathLookup);
+        do fd = openat(folder, path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+        while (fd < 0 && errno == EINTR);
         error = errno;
-        return -1;
     }
+    if (fd < 0) return -1;
     error = Refusal(fd, flags);
     if (error == 0) return fd;
+    const CallWatch call(CallKind::Descriptor);
     close(fd);
     return -1;
 }
@@ -165,7 +168,7 @@ int OpenTested(int folder, const std::string& path, int flags) {
 int OpenReadWrite(const std::string& path) { return OpenTested(AT_FDCWD, path, O_RDWR); }
 
 int OpenFolder(const std::string& path) {
-    CountCall(CallKind::PathLookup);
+    const CallWatch call(CallKind::PathLookup);
     int fd;
     do fd = open(path.empty() ? "." : path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
@@ -190,7 +193,7 @@ const std::string& LastOpenFailure() { return lastOpenFailure; }
 
 bool HasNoWritePermission(int fd) {
     struct stat st;
-    CountCall(CallKind::Descriptor);
+    const CallWatch call(CallKind::Descriptor);
     return fstat(fd, &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
@@ -213,8 +216,11 @@ int OpenReadOnlyChecked(const std::string& path) { return OpenRegularChecked(pat
 
 std::size_t ReadSome(int fd, void* buffer, std::size_t count, const std::string& path) {
     for (;;) {
-        CountCall(CallKind::Descriptor);
-        ssize_t n = read(fd, buffer, count);
+        ssize_t n;
+        {
+            const CallWatch call(CallKind::Descriptor);
+            n = read(fd, buffer, count);
+        }
         if (n >= 0) return static_cast<std::size_t>(n);
         if (errno == EINTR) continue;
         FailOs(IoOp::Read, path, errno);
@@ -236,8 +242,11 @@ void WriteAll(int fd, const void* data, std::size_t count, const std::string& pa
     const auto* p = static_cast<const char*>(data);
     std::size_t done = 0;
     while (done < count) {
-        CountCall(CallKind::Descriptor);
-        ssize_t n = write(fd, p + done, count - done);
+        ssize_t n;
+        {
+            const CallWatch call(CallKind::Descriptor);
+            n = write(fd, p + done, count - done);
+        }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) FailOs(IoOp::Write, path, errno);
         if (n == 0) RuntimeIoError(kIoShortWrite, IoOp::Write, path, "short write");
@@ -246,8 +255,12 @@ void WriteAll(int fd, const void* data, std::size_t count, const std::string& pa
 }
 
 void SeekTo(int fd, std::uint64_t offset, const std::string& path) {
-    CountCall(CallKind::Descriptor);
-    if (lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) FailOs(IoOp::Seek, path, errno);
+    off_t at;
+    {
+        const CallWatch call(CallKind::Descriptor);
+        at = lseek(fd, static_cast<off_t>(offset), SEEK_SET);
+    }
+    if (at < 0) FailOs(IoOp::Seek, path, errno);
 }
 
 void ReadExactAt(int fd, void* buffer, std::size_t count, std::uint64_t offset,
@@ -261,8 +274,11 @@ void WriteAllAt(int fd, const void* data, std::size_t count, std::uint64_t offse
     const auto* p = static_cast<const char*>(data);
     std::size_t done = 0;
     while (done < count) {
-        CountCall(CallKind::Descriptor);
-        ssize_t n = pwrite(fd, p + done, count - done, static_cast<off_t>(offset + done));
+        ssize_t n;
+        {
+            const CallWatch call(CallKind::Descriptor);
+            n = pwrite(fd, p + done, count - done, static_cast<off_t>(offset + done));
+        }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) FailOs(IoOp::Write, path, errno);
         if (n == 0) RuntimeIoError(kIoShortWrite, IoOp::Write, path, "short write");
@@ -279,55 +295,71 @@ void AppendWholeOrCutBack(int fd, const void* data, std::size_t count, std::uint
     const int error = n < 0 ? errno : ENOSPC;
     const std::size_t tailSize = static_cast<std::size_t>(sizeBefore - offset);
     if (n > 0 && tailSize > 0) WriteOnceAt(fd, tail, tailSize, offset);
-    CountCall(CallKind::Descriptor);
-    while (ftruncate(fd, static_cast<off_t>(sizeBefore)) != 0 && errno == EINTR) continue;
+    {
+        const CallWatch call(CallKind::Descriptor);
+        while (ftruncate(fd, static_cast<off_t>(sizeBefore)) != 0 && errno == EINTR) continue;
+    }
     RuntimeIoError(kIoShortWrite, IoOp::Write, path, std::strerror(error));
 }
 
 std::uint64_t FileSize(int fd, const std::string& path) {
     struct stat st;
-    CountCall(CallKind::Descriptor);
-    if (fstat(fd, &st) != 0) FailOs(IoOp::Size, path, errno);
+    int result;
+    {
+        const CallWatch call(CallKind::Descriptor);
+        result = fstat(fd, &st);
+    }
+    if (result != 0) FailOs(IoOp::Size, path, errno);
     return static_cast<std::uint64_t>(st.st_size);
 }
 
 void CloseFile(int fd, const std::string& path) {
-    CountCall(CallKind::Descriptor);
-    if (close(fd) != 0 && errno != EINTR) FailOs(IoOp::Close, path, errno);
+    int result;
+    {
+        const CallWatch call(CallKind::Descriptor);
+        result = close(fd);
+    }
+    if (result != 0 && errno != EINTR) FailOs(IoOp::Close, path, errno);
 }
 
 bool CacheMayBeStale(int fd) {
     constexpr long kFuseMagic = 0x65735546;
     struct statfs fs {};
-    CountCall(CallKind::Descriptor);
+    const CallWatch call(CallKind::Descriptor);
     return fstatfs(fd, &fs) == 0 && static_cast<long>(fs.f_type) == kFuseMagic;
 }
 
 void DropCachedBytes(int fd, std::uint64_t offset, std::uint64_t count) {
-    CountCall(CallKind::Descriptor);
+    const CallWatch call(CallKind::Descriptor);
     posix_fadvise(fd, static_cast<off_t>(offset), static_cast<off_t>(count), POSIX_FADV_DONTNEED);
 }
 
 void SyncChecked(int fd, const std::string& path) {
-    CountCall(CallKind::Descriptor);
     int result;
-    do result = fsync(fd);
-    while (result != 0 && errno == EINTR);
+    {
+        const CallWatch call(CallKind::Descriptor);
+        do result = fsync(fd);
+        while (result != 0 && errno == EINTR);
+    }
     if (result != 0 && errno != EINVAL) FailOs(IoOp::Write, path, errno);
 }
 
 FileIdentity IdentityOf(int fd, const std::string& path) {
     struct stat st {};
-    CountCall(CallKind::Descriptor);
-    if (fstat(fd, &st) != 0) FailOs(IoOp::Size, path, errno);
+    int result;
+    {
+        const CallWatch call(CallKind::Descriptor);
+        result = fstat(fd, &st);
+    }
+    if (result != 0) FailOs(IoOp::Size, path, errno);
     return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 bool IsFileIn(const FileIdentity& identity, int folder, const std::string& name,
               std::uint64_t* size, bool forWriting) {
     struct stat named {};
-    CountCall(CallKind::PathLookup);
-    if (fstatat(folder, name.c_str(), &named, 0) != 0) return false;
+    if (const CallWatch call(CallKind::PathLookup); fstatat(folder, name.c_str(), &named, 0) != 0)
+        return false;
     if (static_cast<std::uint64_t>(named.st_dev) != identity.device ||
         static_cast<std::uint64_t>(named.st_ino) != identity.inode)
         return false;
@@ -341,8 +373,11 @@ std::size_t ReadUpToAt(int fd, void* buffer, std::size_t count, std::uint64_t of
     auto* p = static_cast<char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
-        CountCall(CallKind::Descriptor);
-        ssize_t n = pread(fd, p + done, count - done, static_cast<off_t>(offset + done));
+        ssize_t n;
+        {
+            const CallWatch call(CallKind::Descriptor);
+            n = pread(fd, p + done, count - done, static_cast<off_t>(offset + done));
+        }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) FailOs(IoOp::Read, path, errno);
         if (n == 0) break;

@@ -2,7 +2,7 @@
 // of a short write; and the end line of a fatal signal, prepared in the
 // door's own context and written from the handler. Only async-signal-safe
 // calls are made here (open, fstat, fcntl, write, ftruncate, close,
-// sigprocmask, clock_gettime, nanosleep).
+// pthread_sigmask, clock_gettime, nanosleep).
 #include "platform/files_append.h"
 
 #include <fcntl.h>
@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/files_calls.h"
 #include "platform/files_lock.h"
 
 namespace Platform {
@@ -36,8 +37,11 @@ sigset_t EndingSignals() {
 
 AppendOutcome WriteOnce(int fd, const char* line, std::size_t size) {
     ssize_t n;
-    do n = write(fd, line, size);
-    while (n < 0 && errno == EINTR);
+    {
+        const CallWatch call;
+        do n = write(fd, line, size);
+        while (n < 0 && errno == EINTR);
+    }
     if (n == static_cast<ssize_t>(size)) return AppendOutcome::Written;
     if (n < 0 && errno == EPIPE) return AppendOutcome::NoReader;
     return AppendOutcome::NoRoom;
@@ -49,14 +53,20 @@ AppendOutcome WriteOnce(int fd, const char* line, std::size_t size) {
 // written at a time: the cut-back never takes another program's line.
 AppendOutcome WriteLocked(int fd, const char* line, std::size_t size, int waitMs) {
     struct stat st;
-    if (fstat(fd, &st) != 0) return AppendOutcome::Unopenable;
+    if (const CallWatch call; fstat(fd, &st) != 0) return AppendOutcome::Unopenable;
     const auto lockedFrom = static_cast<std::uint64_t>(st.st_size);
     const LockOutcome lock = LockRange(fd, lockedFrom, 0, waitMs);
     if (lock == LockOutcome::Busy) return AppendOutcome::Busy;
     AppendOutcome outcome = AppendOutcome::NoRoom;
-    if (fstat(fd, &st) == 0) {
+    int result;
+    {
+        const CallWatch call;
+        result = fstat(fd, &st);
+    }
+    if (result == 0) {
         const off_t start = st.st_size;
         outcome = WriteOnce(fd, line, size);
+        const CallWatch call;
         if (outcome != AppendOutcome::Written)
             while (ftruncate(fd, start) != 0 && errno == EINTR) continue;
     }
@@ -66,8 +76,11 @@ AppendOutcome WriteLocked(int fd, const char* line, std::size_t size, int waitMs
 
 AppendOutcome AppendOpen(const char* path, const char* line, std::size_t size, int waitMs) {
     int fd;
-    do fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644);
-    while (fd < 0 && errno == EINTR);
+    {
+        const CallWatch call;
+        do fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644);
+        while (fd < 0 && errno == EINTR);
+    }
     if (fd < 0) {
         if (errno == ENXIO) return AppendOutcome::NoReader;
         if (errno == ENOSPC || errno == EDQUOT) return AppendOutcome::NoRoom;
@@ -75,7 +88,12 @@ AppendOutcome AppendOpen(const char* path, const char* line, std::size_t size, i
     }
     AppendOutcome outcome;
     struct stat st;
-    if (fstat(fd, &st) != 0)
+    int result;
+    {
+        const CallWatch call;
+        result = fstat(fd, &st);
+    }
+    if (result != 0)
         outcome = AppendOutcome::Unopenable;
     else if (S_ISREG(st.st_mode))
         outcome = WriteLocked(fd, line, size, waitMs);
@@ -84,6 +102,7 @@ AppendOutcome AppendOpen(const char* path, const char* line, std::size_t size, i
         outcome = AppendOutcome::NoRoom;
     else
         outcome = WriteOnce(fd, line, size);
+    const CallWatch call;
     close(fd);
     return outcome;
 }
@@ -111,11 +130,11 @@ int EndSignalIndex(int signal) {
 sigset_t HoldEndingSignals() {
     const sigset_t ending = EndingSignals();
     sigset_t before;
-    sigprocmask(SIG_BLOCK, &ending, &before);
+    pthread_sigmask(SIG_BLOCK, &ending, &before);
     return before;
 }
 
-void ReleaseEndingSignals(const sigset_t& before) { sigprocmask(SIG_SETMASK, &before, nullptr); }
+void ReleaseEndingSignals(const sigset_t& before) { pthread_sigmask(SIG_SETMASK, &before, nullptr); }
 
 }  // namespace
 

@@ -8,6 +8,7 @@ namespace Platform {
 namespace {
 
 int holds = 0;
+void (*endAtRelease)() = nullptr;
 
 sigset_t EndSignals() {
     sigset_t set;
@@ -21,13 +22,25 @@ sigset_t EndSignals() {
 void HoldEndSignals() {
     if (holds++ > 0) return;
     const sigset_t set = EndSignals();
-    sigprocmask(SIG_BLOCK, &set, nullptr);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
 void ReleaseEndSignals() {
     if (holds == 0 || --holds > 0) return;
     const sigset_t set = EndSignals();
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    if (endAtRelease) {
+        void (*end)() = endAtRelease;
+        endAtRelease = nullptr;
+        end();
+    }
+}
+
+void EndAfterRelease(void (*end)()) {
+    if (holds == 0)
+        end();
+    else
+        endAtRelease = end;
 }
 
 }  // namespace Platform

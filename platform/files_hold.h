@@ -12,4 +12,10 @@ namespace Platform {
 void HoldEndSignals();
 void ReleaseEndSignals();
 
+// Ends the door by end() now, or, while a step holds the signals, at the
+// release that lets the last hold go: a hang-up noticed while a call on a
+// share was held up ends the run as soon as that call is back, its step
+// whole, as a signal would. end() does not return.
+void EndAfterRelease(void (*end)());
+
 }  // namespace Platform

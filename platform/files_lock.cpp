@@ -12,6 +12,7 @@
 #include <time.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "platform/files_calls.h"
 #include "platform/files_lock_timer.h"
@@ -49,7 +50,13 @@ struct flock Range(short type, std::uint64_t offset, std::uint64_t length) {
 // the process lock, which serves as well while the door holds one
 // descriptor of the file at a time.
 int SetLock(int fd, struct flock fl, bool wait) {
-    CountCall(CallKind::Descriptor);
+    // A wait in the lock's queue is said by its own notice: it is another
+    // node holding the record, not the share that stopped answering.
+    std::optional<CallWatch> call;
+    if (wait)
+        CountCall(CallKind::Descriptor);
+    else
+        call.emplace(CallKind::Descriptor);
 #ifdef F_OFD_SETLK
     if (ofdLocks) {
         int result = -1;

@@ -32,6 +32,7 @@
 #include "platform/signals.h"
 #include "platform/telnet.h"
 #include "platform/terminal.h"
+#include "platform/write_now.h"
 
 namespace Platform {
 
@@ -101,6 +102,9 @@ struct Line {
     KeyDecoder keyDecoder = KeyDecoderFor(kCallerKeys);
     std::string keys;
     std::size_t keysPos = 0;
+    // The stall notice's way onto the line (LineWriteNow).
+    NowWriter nowWriter;
+    bool nowWriterTried = false;
 };
 
 Line line;
@@ -379,6 +383,7 @@ void AtEnd() {
     if (line.utf8) LineWrite(kColourReset);
     FlushAtEnd();
     SignalsResetLineColourAtEnd(-1);
+    NowWriterClose(line.nowWriter);
     GiveBack();
 }
 
@@ -590,6 +595,28 @@ void LineNoticeDeadPeerWithin(long long ms) {
     for (int i = 0; i < kDeadPeerOptionCount; ++i)
         setsockopt(fd, kDeadPeerOptions[i].level, kDeadPeerOptions[i].name, &values[i],
                    sizeof values[i]);
+}
+
+bool LineWriteNow(std::string_view bytes) {
+    if (!line.open || line.dead) return false;
+    if (!line.nowWriterTried) {
+        line.nowWriter = NowWriterFor(line.outputFd);
+        line.nowWriterTried = true;
+    }
+    // A whole sequence of its own: it starts in no other, so the converter
+    // starts afresh.
+    std::string converted;
+    if (line.utf8) {
+        Cp437Converter fresh;
+        Cp437ToUtf8(fresh, bytes, converted);
+        bytes = converted;
+    }
+    std::string out;
+    if (line.telnet)
+        TelnetEncode(bytes, out);
+    else
+        out.assign(bytes);
+    return WriteNowAhead(line.nowWriter, out, line.output);
 }
 
 int LineInputFd() { return line.open && !line.dead ? line.inputFd : -1; }

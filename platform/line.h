@@ -68,6 +68,13 @@ bool LineTakeScreenLost();
 // connection then counts as hung up. The socket's own settings come back at
 // every end, signal ends included. Does nothing on any other line.
 void LineNoticeDeadPeerWithin(long long ms);
+// From the stall notice's thread, while the door's own thread is held in a
+// file call and writes nothing: bytes go to the caller at once, converted
+// and escaped as LineWrite would, in one write that never waits, ahead of
+// what is queued. False when nothing went out (the line full or gone, or
+// the line's last write stopped inside a sequence): the bytes are dropped.
+// A short write's rest goes in front of what is queued, as a piece.
+bool LineWriteNow(std::string_view bytes);
 
 int LineInputFd();  // -1 when the line is not open
 

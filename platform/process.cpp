@@ -70,7 +70,7 @@ void ExitProgram(int code) {
     sigset_t ending;
     sigemptyset(&ending);
     for (const EndSignal& s : kEndSignals) sigaddset(&ending, s.signal);
-    sigprocmask(SIG_BLOCK, &ending, nullptr);
+    pthread_sigmask(SIG_BLOCK, &ending, nullptr);
     if (endNote) {
         const EndNote note = endNote;
         endNote = nullptr;

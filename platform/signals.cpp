@@ -12,6 +12,7 @@
 
 #include "platform/files.h"
 #include "platform/files_append.h"
+#include "platform/stall_notice.h"
 #include "platform/terminal.h"
 
 namespace Platform {
@@ -64,6 +65,7 @@ void ResetColour(int fd) {
 }
 
 void OnEnd(int signal) {
+    StallNoticeAbandon();
     ResetColour(colourFd);
     ResetColour(lineColourFd);
     RestoreTerminals(false);

@@ -24,6 +24,7 @@
 #include "platform/process.h"
 #include "platform/raw_mode.h"
 #include "platform/signals.h"
+#include "platform/write_now.h"
 
 namespace Platform {
 
@@ -50,6 +51,8 @@ struct Console {
     std::string output;
     KeyDecoder decoder;
     std::deque<unsigned char> keys;
+    NowWriter nowWriter;  // the stall notice's way out (LocalWriteNow)
+    bool nowWriterTried = false;
 };
 
 Console console;
@@ -127,6 +130,7 @@ void Restore() {
     // the console's output gets no terminal sequence it has no use for.
     if (console.enabled && console.outputIsTerminal) console.output += kColourReset;
     LocalFlush();
+    NowWriterClose(console.nowWriter);
     if (console.rawSet) {
         tcsetattr(STDIN_FILENO, TCSANOW, &console.saved);
         SignalsForgetTerminal(STDIN_FILENO);
@@ -179,6 +183,22 @@ void LocalFlush() {
     if (console.output.empty()) return;
     WriteAllOut(STDOUT_FILENO, console.output);
     console.output.clear();
+}
+
+bool LocalWriteNow(std::string_view cp437Bytes) {
+    if (!console.enabled) return false;
+    if (!console.nowWriterTried) {
+        console.nowWriter = NowWriterFor(STDOUT_FILENO);
+        console.nowWriterTried = true;
+    }
+    std::string out;
+    if (console.utf8) {
+        Cp437Converter fresh;
+        Cp437ToUtf8(fresh, cp437Bytes, out);
+    } else {
+        out.assign(cp437Bytes);
+    }
+    return WriteNowAhead(console.nowWriter, out, console.output);
 }
 
 bool LocalKeyWaiting() {

@@ -22,6 +22,10 @@ void LocalConsoleRestore();
 // functions and ExitProgram flush it.
 void LocalWrite(std::string_view cp437Bytes);
 void LocalFlush();
+// From the stall notice's thread, as LineWriteNow (platform/line.h) does on
+// the caller's line: one write that never waits, converted as LocalWrite
+// would, ahead of what is buffered; false when nothing went out.
+bool LocalWriteNow(std::string_view cp437Bytes);
 
 // Keys as the PC keyboard gives them: an ordinary key is its character code;
 // a special key is 0 followed by its scan code (two reads).

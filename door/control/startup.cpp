@@ -6,6 +6,7 @@
 #include "door/console/caller_charset.h"
 #include "door/console/convert.h"
 #include "door/console/remote.h"
+#include "door/console/share_stall.h"
 #include "door/control/commands.h"
 #include "door/control/config_block.h"
 #include "door/control/host_files.h"
@@ -112,6 +113,7 @@ int DoorMain(int argc, char** argv) {
     LoadConfigBlock();
     DecideMode(argc, argv);
     StartLocalConsole();
+    StartShareStallNotice();
     if (!ReadConfig(Door.SystemPath)) FatalError(kConfigRaNotFound);
     Door.PrivateMode = true;
     FindStartRecord();

@@ -19,8 +19,9 @@
 //   waited for its lock is opened anew and the step starts again;
 // - a step is whole or not at all: one write of the merged bytes, made only
 //   where it cannot cross the file-size limit, what was there put back when
-//   it comes up short, and the termination signals held from the lock to
-//   the journal line, so that an end by signal falls between two steps;
+//   it comes up short, synced before its journal line, and the termination
+//   signals held from the lock to the close, so that an end by signal falls
+//   between two steps;
 // - each read-compare-write holds a write lock on that record's 158 bytes,
 //   an append one on the end of the file, for that step only, and the bytes
 //   written are synced to the file before the lock is let go. A lock another

@@ -8,6 +8,7 @@
 
 #include "platform/key_decoder.h"
 #include "platform/line.h"
+#include "platform/stall_notice.h"
 #include "platform/terminal.h"
 #include "platform/wait.h"
 
@@ -170,5 +171,10 @@ void WaitForInput(int, bool) {
 }
 
 void SleepMs(int) {}
+
+// The fake has no second thread: nothing is ever held up in a file call.
+void StallNoticeStart(int, const StallTexts&, void (*)()) {}
+void StallNoticeStop() {}
+void StallNoticeAbandon() {}
 
 }  // namespace Platform

@@ -1,0 +1,52 @@
+#include "platform/write_now.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <string>
+
+namespace Platform {
+
+// A regular file never waits; a socket takes MSG_DONTWAIT on each send; a
+// descriptor already non-blocking is used as it is. A terminal or a pipe
+// that blocks is opened a second time through /proc, non-blocking: that is
+// a file description of its own, whose flags nobody else shares.
+NowWriter NowWriterFor(int fd) {
+    NowWriter w;
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0) return w;
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags == -1) return w;
+    if (S_ISSOCK(st.st_mode)) {
+        w.fd = fd;
+        w.socket = true;
+    } else if (S_ISREG(st.st_mode) || (flags & O_NONBLOCK)) {
+        w.fd = fd;
+    } else if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        w.fd = open(self.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        w.owned = w.fd >= 0;
+    }
+    return w;
+}
+
+void NowWriterClose(NowWriter& writer) {
+    if (writer.owned) close(writer.fd);
+    writer = NowWriter();
+}
+
+bool WriteNowAhead(const NowWriter& writer, std::string_view bytes, std::string& queued) {
+    if (writer.fd < 0 || bytes.empty()) return false;
+    ssize_t n;
+    do n = writer.socket ? send(writer.fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL)
+                         : write(writer.fd, bytes.data(), bytes.size());
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) return false;
+    if (static_cast<std::size_t>(n) < bytes.size())
+        queued.insert(0, bytes.substr(static_cast<std::size_t>(n)));
+    return true;
+}
+
+}  // namespace Platform
