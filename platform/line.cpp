@@ -598,7 +598,10 @@ void LineNoticeDeadPeerWithin(long long ms) {
 }
 
 bool LineWriteNow(std::string_view bytes) {
-    if (!line.open || line.dead) return false;
+    // Bytes go in only between two pieces the line has taken whole; a
+    // dropped screen is drawn anew anyway.
+    if (!line.open || line.dead || line.screenLost || line.outputPos != line.pieceStart)
+        return false;
     if (!line.nowWriterTried) {
         line.nowWriter = NowWriterFor(line.outputFd);
         line.nowWriterTried = true;
@@ -616,7 +619,15 @@ bool LineWriteNow(std::string_view bytes) {
         TelnetEncode(bytes, out);
     else
         out.assign(bytes);
-    return WriteNowAhead(line.nowWriter, out, line.output);
+    const std::size_t n = WriteNow(line.nowWriter, out);
+    if (n == 0 || n == out.size()) return n > 0;
+    // The rest is a piece of its own in front of what waits.
+    const std::size_t rest = out.size() - n;
+    line.output.insert(line.outputPos, out, n, rest);
+    for (std::size_t& end : line.pieceEnds) end += rest;
+    line.pieceEnds.push_front(line.outputPos + rest);
+    if (line.stalledSince < 0) line.stalledSince = MonotonicMs();
+    return true;
 }
 
 int LineInputFd() { return line.open && !line.dead ? line.inputFd : -1; }

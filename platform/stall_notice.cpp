@@ -38,6 +38,10 @@ struct Notice {
     // Which sides show the notice now: set by the thread, taken back by
     // the door's thread after the call.
     std::atomic<bool> localShown{false}, lineShown{false};
+    // A signal handler ends the door: its own calls (the journal's end
+    // line) may have interrupted the door's thread in the middle of its
+    // output, which the notice must then never touch.
+    std::atomic<bool> abandoned{false};
 };
 
 Notice notice;
@@ -49,6 +53,13 @@ void Look() {
     if (since == 0 || MonotonicMs() - since < notice.afterMs) return;
     if (notice.localShown.load() && notice.lineShown.load()) return;
     if (!BeginWriteDuringCall(since)) return;
+    // Asked after the claim: a handler that abandons the notice either is
+    // seen here, or came after a write had begun during a call of the
+    // door's own thread, which was then not in its output.
+    if (notice.abandoned.load()) {
+        EndWriteDuringCall();
+        return;
+    }
     if (!notice.localShown.load()) notice.localShown.store(LocalWriteNow(notice.texts.localShow));
     if (!notice.lineShown.load()) notice.lineShown.store(LineWriteNow(notice.texts.lineShow));
     EndWriteDuringCall();
@@ -126,6 +137,9 @@ void StallNoticeStop() {
     TakeOff();
 }
 
-void StallNoticeAbandon() { SetCallEndHook(nullptr); }
+void StallNoticeAbandon() {
+    notice.abandoned.store(true);
+    SetCallEndHook(nullptr);
+}
 
 }  // namespace Platform

@@ -198,7 +198,11 @@ bool LocalWriteNow(std::string_view cp437Bytes) {
     } else {
         out.assign(cp437Bytes);
     }
-    return WriteNowAhead(console.nowWriter, out, console.output);
+    // Everything before the buffer went out whole at the last flush: the
+    // console stands between two sequences.
+    const std::size_t n = WriteNow(console.nowWriter, out);
+    if (n > 0 && n < out.size()) console.output.insert(0, out.substr(n));
+    return n > 0;
 }
 
 bool LocalKeyWaiting() {

@@ -37,16 +37,13 @@ void NowWriterClose(NowWriter& writer) {
     writer = NowWriter();
 }
 
-bool WriteNowAhead(const NowWriter& writer, std::string_view bytes, std::string& queued) {
-    if (writer.fd < 0 || bytes.empty()) return false;
+std::size_t WriteNow(const NowWriter& writer, std::string_view bytes) {
+    if (writer.fd < 0 || bytes.empty()) return 0;
     ssize_t n;
     do n = writer.socket ? send(writer.fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL)
                          : write(writer.fd, bytes.data(), bytes.size());
     while (n < 0 && errno == EINTR);
-    if (n <= 0) return false;
-    if (static_cast<std::size_t>(n) < bytes.size())
-        queued.insert(0, bytes.substr(static_cast<std::size_t>(n)));
-    return true;
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
 }  // namespace Platform

@@ -6,7 +6,7 @@
 // the door and its parent share stay as they are.
 #pragma once
 
-#include <string>
+#include <cstddef>
 #include <string_view>
 
 namespace Platform {
@@ -20,10 +20,9 @@ struct NowWriter {
 NowWriter NowWriterFor(int fd);
 void NowWriterClose(NowWriter& writer);
 
-// One write that never waits. Gives false when nothing of bytes went out
-// (the line is full, or gone). What a short write left over goes to the
-// front of queued, the side's output not yet written, so that it is the
-// next thing written and no sequence is left cut.
-bool WriteNowAhead(const NowWriter& writer, std::string_view bytes, std::string& queued);
+// One write that never waits; gives how many bytes went out (0 when none:
+// the line is full, or gone). The caller queues the rest in front of what
+// it has not written yet, so that no sequence is left cut.
+std::size_t WriteNow(const NowWriter& writer, std::string_view bytes);
 
 }  // namespace Platform
