@@ -75,10 +75,11 @@ AppendOutcome WriteLocked(int fd, const char* line, std::size_t size, int waitMs
 }
 
 AppendOutcome AppendOpen(const char* path, const char* line, std::size_t size, int waitMs) {
+    constexpr int kFlags = O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
     int fd;
     {
         const CallWatch call;
-        do fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644);
+        do fd = open(path, kFlags, 0644);
         while (fd < 0 && errno == EINTR);
     }
     if (fd < 0) {
@@ -134,7 +135,9 @@ sigset_t HoldEndingSignals() {
     return before;
 }
 
-void ReleaseEndingSignals(const sigset_t& before) { pthread_sigmask(SIG_SETMASK, &before, nullptr); }
+void ReleaseEndingSignals(const sigset_t& before) {
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
 
 }  // namespace
 

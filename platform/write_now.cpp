@@ -37,11 +37,20 @@ void NowWriterClose(NowWriter& writer) {
     writer = NowWriter();
 }
 
+namespace {
+
+ssize_t Once(const NowWriter& writer, std::string_view bytes) {
+    if (writer.socket)
+        return send(writer.fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    return write(writer.fd, bytes.data(), bytes.size());
+}
+
+}  // namespace
+
 std::size_t WriteNow(const NowWriter& writer, std::string_view bytes) {
     if (writer.fd < 0 || bytes.empty()) return 0;
     ssize_t n;
-    do n = writer.socket ? send(writer.fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL)
-                         : write(writer.fd, bytes.data(), bytes.size());
+    do n = Once(writer, bytes);
     while (n < 0 && errno == EINTR);
     return n > 0 ? static_cast<std::size_t>(n) : 0;
 }

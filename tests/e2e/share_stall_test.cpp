@@ -15,8 +15,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -138,7 +138,7 @@ bool NoticeOnBothScreens(E2e::Session& s, int limitMs) {
 
 struct StallCase {
     const char* what;
-    const char* edit;  // keys before the move, "" for none
+    const char* edit;   // keys before the move, "" for none
     const char* stall;  // the flag's words
     std::vector<UserRecord> (*after)();
 };

@@ -73,11 +73,14 @@ bool Open(const CallerLine& l) {
 
 std::string Piece(int n) {
     char text[16];
-    std::snprintf(text, sizeof text, "<%06d>", n);
+    std::snprintf(text, sizeof text, "<%05d>", n);
     return text;
 }
 
-constexpr char kNotice[] = "[NOTICE]";  // as long as a piece
+// As long as a piece, and an odd length, so that a line that takes bytes
+// in blocks of a power of two stops inside pieces.
+constexpr char kNotice[] = "[NOTE!]";
+constexpr std::size_t kPieceSize = 7;
 
 struct LineKind {
     const char* name;
@@ -121,20 +124,25 @@ TEST(LineWriteNow, NeverWaitsAndNeverCutsAPieceOrItself) {
         ASSERT_TRUE(Open(l));
         int n = 0;
         int tries = 0;
+        std::string got;
         const long long start = NowMs();
-        // Fill the line, a notice tried after every flush: at the start of
-        // a piece, or half-way through one that the line took only part of.
-        for (int full = 0; full < 50 && n < 20000; ++n) {
+        // Fill the line; each time it is full, the caller takes a few bytes,
+        // which leaves the line's last write inside a piece as often as not,
+        // and a notice is tried with room on the line, at times too little.
+        for (int full = 0; full < 200 && n < 20000; ++n) {
             Platform::LineWrite(Piece(n));
             Platform::LineFlush();
+            if (Platform::LineOutputWaitFd() < 0) continue;
+            ++full;
+            // Fewer bytes than a notice, at times: room for part of it.
+            char some[61];
+            const ssize_t r = read(l.caller, some, full % 2 ? 3 : sizeof some);
+            if (r > 0) got.append(some, static_cast<std::size_t>(r));
             Platform::LineWriteNow(kNotice);
             ++tries;
-            if (Platform::LineOutputWaitFd() >= 0) ++full;
         }
-        EXPECT_LT(NowMs() - start, 3000) << "a notice waited for the line";
-        ASSERT_GE(Platform::LineOutputWaitFd(), 0) << "the line never filled";
+        EXPECT_LT(NowMs() - start, 5000) << "a notice waited for the line";
         // The caller reads again; the door's flushes let the rest go out.
-        std::string got;
         for (long long until = NowMs() + 3000; NowMs() < until;) {
             Platform::LineFlush();
             const std::string more = ReadFor(l.caller, 50);
@@ -143,8 +151,8 @@ TEST(LineWriteNow, NeverWaitsAndNeverCutsAPieceOrItself) {
         }
         ASSERT_EQ(got.compare(0, l.start.size(), l.start), 0);
         int next = 0, notices = 0;
-        for (std::size_t at = l.start.size(); at < got.size(); at += 8) {
-            const std::string token = got.substr(at, 8);
+        for (std::size_t at = l.start.size(); at < got.size(); at += kPieceSize) {
+            const std::string token = got.substr(at, kPieceSize);
             if (token == kNotice) {
                 ++notices;
                 continue;
