@@ -43,11 +43,8 @@ void SetCallHook(CallHook h) {
 
 CallWatch::CallWatch(CallKind kind) : CallWatch() { CountCall(kind); }
 
-CallWatch::CallWatch() {
-    // 0 means no call; a clock that reads 0 is taken as 1.
-    startedMs_ = MonotonicMs() | 1;
-    callSince.store(startedMs_);
-}
+// 0 means no call; a clock that reads 0 is taken as 1.
+CallWatch::CallWatch() : startedMs_(MonotonicMs() | 1) { callSince.store(startedMs_); }
 
 CallWatch::~CallWatch() {
     const int error = errno;

@@ -33,6 +33,8 @@ public:
     ~CallWatch();
     CallWatch(const CallWatch&) = delete;
     CallWatch& operator=(const CallWatch&) = delete;
+    CallWatch(CallWatch&&) = delete;
+    CallWatch& operator=(CallWatch&&) = delete;
 
 private:
     long long startedMs_;
