@@ -1003,7 +1003,9 @@ TEST(Manual, RunTimeErrorNumbersAgreeWithTheDoor) {
     std::string page = RenderedManual();
     std::size_t from = page.find("and the number as exit status:");
     ASSERT_NE(from, std::string::npos);
-    std::string list = page.substr(from, page.find("The numbers 2 to 5", from) - from);
+    const std::size_t to = page.find("are also codes of fatal conditions", from);
+    ASSERT_NE(to, std::string::npos) << "the list's end";
+    std::string list = page.substr(from, to - from);
     std::smatch m;
     int checked = 0;
     std::string rest = list;
