@@ -6,6 +6,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -29,9 +30,13 @@ inline bool Lock(int fd, short type, off_t start, off_t length) {
     return fcntl(fd, F_OFD_SETLKW, &fl) == 0;
 }
 
+// The file's size as the server answers this call. Not lseek(SEEK_END): on
+// FUSE it gives the client's own copy of the size, which any other answer
+// on that mount may have set back to an older size, so that an append
+// under the lock lands on what another machine appended just before.
 inline off_t SizeOf(int fd) {
-    const off_t end = lseek(fd, 0, SEEK_END);
-    return end < 0 ? 0 : end;
+    struct stat st {};
+    return fstat(fd, &st) == 0 ? st.st_size : 0;
 }
 
 // A new user at the end of the file; gives its record number.

@@ -19,6 +19,9 @@
 //       then take turns between the two views, as nodes on two machines do.
 //       Each view's doors get a node folder whose Config.Ra names the BBS
 //       folder through their view.
+//   KIVRA_STRESS_NODE_APPENDS=1
+//       every write of a node writer a new user at the end (one in ten
+//       otherwise): appends from both views meeting at the file's end;
 //   KIVRA_STRESS_DOOR
 //       another build of the door to run (an older one, for figures before
 //       a change);
@@ -185,6 +188,7 @@ struct NodeRun {
     std::string usersPath;       // Users.Bbs through the node's view
     std::vector<int> calls;      // shared user -> calls counted
     std::vector<UserRecord> added;
+    bool appendsOnly = false;
     long writes = 0;
 };
 
@@ -228,7 +232,7 @@ void DriveNode(NodeRun& n, const std::atomic<bool>& doorsDone) {
     std::mt19937 rng(static_cast<unsigned>(12345 + n.index));
     const int shared = static_cast<int>(n.calls.size());
     for (int i = 0; !doorsDone; ++i) {
-        if (i % 10 == 9 && RoomToAdd(n.usersPath)) {
+        if ((n.appendsOnly || i % 10 == 9) && RoomToAdd(n.usersPath)) {
             UserRecord r = Fixtures::MakeUser({.name = "NODE" + std::to_string(n.index) + " U" + std::to_string(i),
                                                .location = "NODE", .security = 5, .textFill = 0x4E});
             if (BbsNode::Append(n.usersPath, r) >= 0) n.added.push_back(r);
@@ -342,6 +346,7 @@ TEST(LiveBbsStress, DoorsAndNodesOnOneFileLoseNothingTearNothingDoubleNothing) {
         nodeRuns.back()->index = k;
         nodeRuns.back()->usersPath = onSecondView(k) ? secondDir + "/Users.Bbs" : bbs.UsersPath();
         nodeRuns.back()->calls.assign(static_cast<std::size_t>(shared), 0);
+        nodeRuns.back()->appendsOnly = EnvNumber("KIVRA_STRESS_NODE_APPENDS", 0) != 0;
     }
 
     const auto start = Clock::now();
