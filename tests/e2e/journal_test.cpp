@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <chrono>
 #include <csignal>
 #include <ctime>
@@ -536,6 +537,84 @@ TEST(Journal, TwoDoorsAtOnceLoseNoLineAndMixNone) {
         EXPECT_EQ(mine.back(), "ended, code 0");
     }
     EXPECT_EQ(lines.size(), 2 * (kEdits + 1u));
+}
+
+
+// The calls on Users.Bbs and the journal of one door, as strace saw them,
+// one a line.
+std::vector<std::string> TracedCalls(const std::string& trace) {
+    std::vector<std::string> lines;
+    Lines(Fixtures::ReadFileBytes(trace), lines);
+    return lines;
+}
+
+// The descriptor a traced call gave ("... = 5"), or -1.
+int GivenFd(const std::string& line) {
+    const std::size_t at = line.rfind(" = ");
+    return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + 3);
+}
+
+bool CallOn(const std::string& line, const char* call, int fd) {
+    return line.find(std::string(call) + "(" + std::to_string(fd) + ",") != std::string::npos ||
+           line.find(std::string(call) + "(" + std::to_string(fd) + ")") != std::string::npos;
+}
+
+// After a move that writes, the record is synced before the journal line is
+// written, and the file is not closed before the line: an error the share
+// held back until the sync or the close ends the door before the journal
+// claims the write.
+TEST(Journal, AWriteBackIsSyncedBeforeItsLineAndNotClosedBeforeIt) {
+    if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+    Fixtures::BbsFolder bbs({.users = {kAnn, kBob}, .exitInfo = DoorE2e::RemoteCaller(100)});
+    const std::string journal = bbs.Path("kivra.journal");
+    const std::string trace = bbs.Path("calls.trace");
+    const std::string wrapper = bbs.Path("traced-door");
+    Fixtures::WriteFileBytes(wrapper, "#!/bin/sh\nexec /usr/bin/strace -f -qq -o '" + trace +
+                                          "' -e trace=openat,pwrite64,fsync,write,close '" + KIVRA_EXE +
+                                          "' \"$@\"\n");
+    ASSERT_EQ(chmod(wrapper.c_str(), 0755), 0);
+    E2e::DoorOptions options = Remote(journal);
+    options.program = wrapper;
+    E2e::Session s;
+    ASSERT_TRUE(DoorE2e::StartRemote(s, bbs, options));
+    ASSERT_TRUE(E2e::RunScript(s, R"(
+        expect line $prompt
+        line "lTROMSO\r"
+        expect line $prompt
+        line ">"
+        expect line $prompt
+        line "q"
+        expect exit 0
+    )"));
+    EXPECT_EQ(bbs.UsersBytes(), UsersBytes({WithLocation(kAnn, "TROMSO"), kBob}));
+    // From the pwrite of the record on: its fsync, the journal's line, and
+    // its close, if the door closes it before its end.
+    const std::vector<std::string> calls = TracedCalls(trace);
+    int users = -1, journalFd = -1;
+    std::size_t wrote = 0, synced = 0, lined = 0, closed = 0;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        const std::string& c = calls[i];
+        if (c.find("openat(") != std::string::npos && c.find("Users.Bbs\"") != std::string::npos &&
+            c.find("O_RDWR") != std::string::npos && users < 0 && wrote == 0)
+            users = GivenFd(c);
+        else if (users >= 0 && !wrote && CallOn(c, "pwrite64", users))
+            wrote = i + 1;
+        else if (wrote && !synced && CallOn(c, "fsync", users))
+            synced = i + 1;
+        else if (wrote && c.find("openat(") != std::string::npos && c.find("kivra.journal\"") != std::string::npos)
+            journalFd = GivenFd(c);
+        else if (wrote && journalFd >= 0 && !lined && CallOn(c, "write", journalFd))
+            lined = i + 1;
+        else if (wrote && !closed && CallOn(c, "close", users))
+            closed = i + 1;
+        if (users >= 0 && !wrote && CallOn(c, "close", users)) users = -1;   // a move that wrote nothing
+    }
+    ASSERT_GT(wrote, 0u) << "no pwrite of Users.Bbs traced";
+    ASSERT_GT(synced, 0u) << "Users.Bbs was not synced after its write";
+    ASSERT_GT(lined, 0u) << "no journal line traced after the write";
+    EXPECT_LT(wrote, synced);
+    EXPECT_LT(synced, lined);
+    if (closed) EXPECT_LT(lined, closed);
 }
 
 }  // namespace
