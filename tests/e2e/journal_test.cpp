@@ -614,7 +614,9 @@ TEST(Journal, AWriteBackIsSyncedBeforeItsLineAndNotClosedBeforeIt) {
     ASSERT_GT(lined, 0u) << "no journal line traced after the write";
     EXPECT_LT(wrote, synced);
     EXPECT_LT(synced, lined);
-    if (closed) EXPECT_LT(lined, closed);
+    if (closed) {
+        EXPECT_LT(lined, closed);
+    }
 }
 
 }  // namespace
