@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <pty.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -125,7 +127,7 @@ TEST(LineWriteNow, NeverWaitsAndNeverCutsAPieceOrItself) {
         int n = 0;
         int tries = 0;
         std::string got;
-        const long long start = NowMs();
+        long long longest = 0;
         // Fill the line; each time it is full, the caller takes a few bytes,
         // which leaves the line's last write inside a piece as often as not,
         // and a notice is tried with room on the line, at times too little.
@@ -138,10 +140,18 @@ TEST(LineWriteNow, NeverWaitsAndNeverCutsAPieceOrItself) {
             char some[61];
             const ssize_t r = read(l.caller, some, full % 2 ? 3 : sizeof some);
             if (r > 0) got.append(some, static_cast<std::size_t>(r));
+            // The room a read makes reaches a pseudo-terminal's writer only
+            // once the kernel has moved the bytes on, later on a busy machine.
+            if (full % 2 == 0) {
+                pollfd room{l.door, POLLOUT, 0};
+                poll(&room, 1, 20);
+            }
+            const long long before = NowMs();
             Platform::LineWriteNow(kNotice);
+            longest = std::max(longest, NowMs() - before);
             ++tries;
         }
-        EXPECT_LT(NowMs() - start, 5000) << "a notice waited for the line";
+        EXPECT_LT(longest, 100) << "a notice waited for the line";
         // The caller reads again; the door's flushes let the rest go out.
         for (long long until = NowMs() + 3000; NowMs() < until;) {
             Platform::LineFlush();
