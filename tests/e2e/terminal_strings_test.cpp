@@ -130,15 +130,17 @@ long PeakKb(pid_t pid) {
     return -1;
 }
 
-// 200,000 parameter bytes and no final byte, at the prompt and in an
+// A million parameter bytes and no final byte, at the prompt and in an
 // editor: nothing of it becomes a key (its "1"s would toggle ClearScreen),
 // the door's memory does not grow with it, and once the escape time has
-// passed the next keys count.
+// passed the next keys count. A door that held the sequence would peak some
+// 980 kB higher; the bound leaves room for the sanitizers' own bookkeeping,
+// which grows the peak by up to about 130 kB whatever the sequence's length.
 TEST(TerminalStrings, AnEndlessSequenceHoldsNoMemoryAndTheNextKeyCounts) {
     BbsFolder bbs({.users = {kJohn, kBob}, .exitInfo = DoorE2e::RemoteCaller()});
     E2e::Session s;
     ASSERT_TRUE(DoorE2e::StartRemote(s, bbs));
-    s.names["endless"] = "\x1b[" + std::string(200000, '1');
+    s.names["endless"] = "\x1b[" + std::string(1000000, '1');
     ASSERT_TRUE(E2e::RunScript(s, "wait line $prompt\nsleep 200\n"));
     const long before = PeakKb(s.process.pid);
     ASSERT_GT(before, 0);
@@ -158,7 +160,7 @@ TEST(TerminalStrings, AnEndlessSequenceHoldsNoMemoryAndTheNextKeyCounts) {
         expect line $prompt
     )"));
     const long after = PeakKb(s.process.pid);
-    EXPECT_LT(after - before, 64) << "kB more at the peak: " << before << " -> " << after;
+    EXPECT_LT(after - before, 256) << "kB more at the peak: " << before << " -> " << after;
     E2e::RunScript(s, "line \"q\"\nexpect exit 0\n");
     UserRecord john = kJohn;
     john.Location.AssignPadded("XELSINKI");
