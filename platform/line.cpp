@@ -434,6 +434,7 @@ bool LineOpen(int portNumber) {
         return false;
     }
     line.open = true;
+    SetReportCallersLine(line.inputFd, line.outputFd);
     if (!hookAdded) {
         AddCleanupHook(AtEnd);
         hookAdded = true;
@@ -446,6 +447,7 @@ void LineClose() {
     AtEnd();
     if (line.ownsFd) close(line.inputFd);
     line = Line();
+    SetReportCallersLine(-1, -1);
 }
 
 bool LineCarrier() {

@@ -21,6 +21,7 @@ int hookCount = 0;
 int reportFd = STDOUT_FILENO;
 bool reportMidLine = false;
 std::string lastReport;
+int callersLine[2] = {-1, -1};
 EndNote endNote = nullptr;
 
 bool TerminalAddsCr(int fd) {
@@ -44,6 +45,12 @@ void WriteAllTo(int fd, const std::string& out) {
     }
 }
 
+bool IsCallersLine(int fd) {
+    for (int lineFd : callersLine)
+        if (lineFd >= 0 && SameFile(lineFd, fd)) return true;
+    return false;
+}
+
 void RunHooks() {
     // Last registered first, so the console is restored after its output
     // has been flushed.
@@ -57,6 +64,11 @@ void AddCleanupHook(CleanupHook hook) {
 
 void SetReportToStandardError(bool toStderr) {
     reportFd = toStderr ? STDERR_FILENO : STDOUT_FILENO;
+}
+
+void SetReportCallersLine(int inputFd, int outputFd) {
+    callersLine[0] = inputFd;
+    callersLine[1] = outputFd;
 }
 
 void SetReportMidLine(bool midLine) { reportMidLine = midLine; }
@@ -93,7 +105,7 @@ void ReportLocal(std::string_view line) {
     std::string out = reportFd == STDOUT_FILENO && reportMidLine ? lineEnd : "";
     out += line;
     out += lineEnd;
-    WriteAllTo(reportFd, out);
+    if (!IsCallersLine(reportFd)) WriteAllTo(reportFd, out);
 }
 
 void ReportOnStandardError(std::string_view line, std::initializer_list<int> lineFds) {

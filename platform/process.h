@@ -26,8 +26,14 @@ void SetEndNote(EndNote note);
 
 // A fatal or run-time report: one line on the local screen at the cursor
 // (standard output; standard error when the caller owns standard I/O).
+// Not written where its descriptor is the file the caller's line is open
+// on (inetd gives the caller's socket as standard error too): the caller
+// would read it. The journal's end note still has it.
 void ReportLocal(std::string_view line);
 void SetReportToStandardError(bool toStderr);
+// The caller's line as the reports keep off it: its descriptors while it is
+// open, -1 for none. Told by the line.
+void SetReportCallersLine(int inputFd, int outputFd);
 // A word for the sysop after the end note, on standard error: plain text and
 // a line end, no terminal sequence. Not said where standard error is the
 // file a caller's line descriptor is open on (any of lineFds that is not

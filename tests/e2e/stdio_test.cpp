@@ -72,6 +72,7 @@ struct PipedDoor {
 enum class Bridge {
     Pipes,    // KIVRA_PORT=stdio on two pipes
     Socket,   // inetd style: one socket as standard input and output, KIVRA_PORT=fd:0
+    SocketAsStdio,  // socat style: the same socket, KIVRA_PORT=stdio
 };
 
 // Where the door's standard error goes: a pipe of its own, or the caller's
@@ -84,7 +85,7 @@ bool StartPiped(PipedDoor& d, const BbsFolder& bbs, Bridge bridge = Bridge::Pipe
     if (pipe2(inPipe, O_CLOEXEC) || pipe2(outPipe, O_CLOEXEC) || pipe2(errPipe, O_CLOEXEC) ||
         openpty(&d.tty, &d.ttySlave, nullptr, nullptr, nullptr))
         return false;
-    if (bridge == Bridge::Socket) {
+    if (bridge != Bridge::Pipes) {
         // The door's end stands where the pipes' ends would; the test's end
         // serves as both of its own.
         int pair[2];
@@ -101,7 +102,7 @@ bool StartPiped(PipedDoor& d, const BbsFolder& bbs, Bridge bridge = Bridge::Pipe
     std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "TERM=xterm",
                                     // A UTF-8 locale: the caller still gets code page 437.
                                     "LANG=C.UTF-8", "LC_ALL=C.UTF-8", "RA=" + bbs.Dir(),
-                                    bridge == Bridge::Pipes ? "KIVRA_PORT=stdio" : "KIVRA_PORT=fd:0"};
+                                    bridge == Bridge::Socket ? "KIVRA_PORT=fd:0" : "KIVRA_PORT=stdio"};
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> envp;
     for (std::string& var : env) envp.push_back(var.data());
@@ -443,6 +444,41 @@ TEST(StdioDoor, LostJournalLinesAreSaidOnStandardErrorApartFromTheLine) {
         EXPECT_EQ(EscapeBytes(d.errBytes), EscapeBytes(c.said ? said : "")) << "standard error";
         EXPECT_EQ(d.outBytes.find("journal lines"), std::string::npos) << "said to the caller";
         EXPECT_EQ(bbs.Users()[0].Location.Str(), "BODO");
+    }
+}
+
+// A fatal end while the caller holds standard I/O: the message goes to
+// standard error and the journal, and never to the caller, also when
+// standard error is the caller's own socket.
+TEST(StdioDoor, AFatalMessageNeverReachesTheCaller) {
+    const struct {
+        const char* what;
+        Bridge bridge;
+        ErrorOut errorOut;
+        bool said;
+    } cases[] = {
+        {"standard I/O on pipes, standard error a pipe of its own", Bridge::Pipes, ErrorOut::Pipe, true},
+        {"a socket, standard error a pipe of its own", Bridge::Socket, ErrorOut::Pipe, true},
+        {"a socket that is standard error too", Bridge::Socket, ErrorOut::Line, false},
+        {"a socket as standard I/O that is standard error too", Bridge::SocketAsStdio, ErrorOut::Line,
+         false},
+    };
+    const std::string message = "Users.Bbs Not found in path pointed to by Config.Ra";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BbsFolder bbs({.writeUsers = false,
+                       .exitInfo = Fixtures::ExitInfoFields{.firstWord = 1, .callerSecurity = 100}});
+        const std::string journal = bbs.Path("kivra.journal");
+        PipedDoor d;
+        ASSERT_TRUE(StartPiped(d, bbs, c.bridge, {"KIVRA_JOURNAL=" + journal}, c.errorOut));
+        ASSERT_TRUE(WaitExit(d));
+        EXPECT_EQ(d.exitCode, 4) << "stderr: " << d.errBytes;
+        EXPECT_EQ(d.errBytes.find(message) != std::string::npos, c.said) << "stderr: " << d.errBytes;
+        EXPECT_EQ(d.outBytes.find("Not found"), std::string::npos)
+            << "said to the caller: " << EscapeBytes(d.outBytes);
+        EXPECT_NE(Fixtures::ReadFileBytes(journal).find("ended, code 4: " + message), std::string::npos)
+            << Fixtures::ReadFileBytes(journal);
+        EXPECT_FALSE(Fixtures::FileExists(bbs.UsersPath()));
     }
 }
 
