@@ -18,6 +18,7 @@ namespace {
 std::uint64_t counts[2];
 std::uint64_t total = 0;
 CallHook hook = nullptr;
+int otherFileDepth = 0;
 
 std::atomic<long long> callSince{0};
 std::atomic<bool> noticeWriting{false};
@@ -41,12 +42,19 @@ void SetCallHook(CallHook h) {
     total = 0;
 }
 
-CallWatch::CallWatch(CallKind kind) : CallWatch() { CountCall(kind); }
+CallWatch::CallWatch(CallKind kind) : startedMs_(0) {
+    if (otherFileDepth == 0) {
+        startedMs_ = MonotonicMs() | 1;
+        callSince.store(startedMs_);
+    }
+    CountCall(kind);
+}
 
 // 0 means no call; a clock that reads 0 is taken as 1.
 CallWatch::CallWatch() : startedMs_(MonotonicMs() | 1) { callSince.store(startedMs_); }
 
 CallWatch::~CallWatch() {
+    if (startedMs_ == 0) return;
     const int error = errno;
     callSince.store(0);
     // The notice's write is one write that never waits: this is short.
@@ -65,6 +73,9 @@ bool BeginWriteDuringCall(long long sinceMs) {
 }
 
 void EndWriteDuringCall() { noticeWriting.store(false); }
+
+OtherFileCalls::OtherFileCalls() { ++otherFileDepth; }
+OtherFileCalls::~OtherFileCalls() { --otherFileDepth; }
 
 void SetCallEndHook(CallEndHook h) { endHook.store(h); }
 

@@ -24,6 +24,8 @@ std::uint64_t CallsCounted(CallKind kind);
 // One call of the file layer, from just before the system call to just
 // after it: counted, and marked as in progress for the stall notice. Cheap:
 // two atomic stores and a clock read.
+// Calls on other files than Users.Bbs and the journal are counted and not
+// watched (OtherFileCalls): the notice names Users.Bbs.
 class CallWatch {
 public:
     explicit CallWatch(CallKind kind);
@@ -37,7 +39,18 @@ public:
     CallWatch& operator=(CallWatch&&) = delete;
 
 private:
-    long long startedMs_;
+    long long startedMs_;  // 0 for a call not watched
+};
+
+// While one stands, the file layer's calls are on another file than
+// Users.Bbs (Config.Ra, a report, a text file): counted, not watched. On
+// the door's thread; the journal's calls stay watched inside one.
+class OtherFileCalls {
+public:
+    OtherFileCalls();
+    ~OtherFileCalls();
+    OtherFileCalls(const OtherFileCalls&) = delete;
+    OtherFileCalls& operator=(const OtherFileCalls&) = delete;
 };
 
 // The notice's side, from its own thread. Since when a call has been in

@@ -3,6 +3,7 @@
 
 #include "door/state/host_paths.h"
 #include "platform/files.h"
+#include "platform/files_calls.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ std::uint16_t Le16At(const unsigned char* p) {
 // FIFO, a read-only file count as missing too: platform/files.h). A file
 // shorter than one record is a read past the end (run-time error 100).
 bool ReadFirstRecord(const std::string& path, unsigned char* record, std::size_t size) {
+    const Platform::OtherFileCalls notUsersBbs;
     std::string real = Platform::ResolveCaseInsensitive(path);
     int fd = Platform::OpenReadWrite(real);
     if (fd < 0) return false;

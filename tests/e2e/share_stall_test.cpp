@@ -324,4 +324,26 @@ TEST(ShareStall, ASyncTheShareFailsEndsTheDoorBeforeTheJournalClaimsTheWrite) {
     EXPECT_NE(s.process.localBytes.find("Runtime error 101"), std::string::npos);
 }
 
+// A call held on another file than Users.Bbs and the journal is not said:
+// the notice names Users.Bbs. Config.Ra, read from the share at the start
+// with Users.Bbs on a local disk, is held well past the two seconds; the
+// door goes on once the share answers.
+TEST(ShareStall, AHeldCallOnAnotherFileIsNotSaidAsUsersBbs) {
+    StallShare share;
+    SKIP_WITHOUT_SHARE(share);
+    Fixtures::BbsFolder bbs({.users = Users(), .exitInfo = DoorE2e::RemoteCaller(100)});
+    Fixtures::WriteConfigRa(share.backing + "/Config.Ra", {.systemPath = bbs.Dir() + "/"});
+    share.Stall();
+    E2e::Session s;
+    ASSERT_TRUE(DoorE2e::StartRemote(s, bbs, {.args = {"1"}, .env = {{"RA", share.mount}}}));
+    const auto started = Clock::now();
+    while (MsSince(started) < 3500) E2e::SessionPump(s, 20);
+    EXPECT_FALSE(s.process.exited) << E2e::SessionDump(s);
+    share.Answer();
+    ASSERT_TRUE(E2e::RunScript(s, "expect line $prompt\nline \"q\"\nexpect exit 0\n"));
+    EXPECT_EQ(s.process.localBytes.find(kNotice), std::string::npos) << "said on the console";
+    EXPECT_EQ(s.process.lineBytes.find(kNotice), std::string::npos) << "said to the caller";
+    EXPECT_EQ(bbs.UsersBytes(), Bytes(Users()));
+}
+
 }  // namespace
