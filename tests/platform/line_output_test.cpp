@@ -9,12 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -27,6 +25,7 @@
 
 #include "platform/process.h"
 #include "platform/wait.h"
+#include "tests/platform/caller_line.h"
 #include "tests/platform/child_process.h"
 #include "tests/support/dead_peer.h"
 
@@ -36,56 +35,10 @@ using PlatformTest::NowMs;
 using PlatformTest::ReadFor;
 using PlatformTest::StartChild;
 using PlatformTest::WaitChild;
-
-// The caller's end of a line and the door's, as the door opens it.
-struct CallerLine {
-    int caller = -1;
-    int door = -1;     // the door's descriptor; a pty's slave is opened by path
-    std::string port;  // KIVRA_PORT
-    std::string start; // what the door sends by itself at the start
-    ~CallerLine() {
-        Platform::LineClose();
-        if (caller >= 0) close(caller);
-        if (door >= 0) close(door);
-    }
-};
-
-bool MakePty(CallerLine& l) {
-    char name[256];
-    if (openpty(&l.caller, &l.door, name, nullptr, nullptr) != 0) return false;
-    l.port = name;
-    return true;
-}
-
-bool MakeTcp(CallerLine& l) {
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof addr;
-    bool ok = bind(listener, reinterpret_cast<sockaddr*>(&addr), size) == 0 && listen(listener, 1) == 0 &&
-              getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &size) == 0;
-    if (ok) {
-        l.caller = socket(AF_INET, SOCK_STREAM, 0);
-        // Small buffers, so that a caller who reads nothing fills them soon.
-        int small = 4096;
-        setsockopt(l.caller, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        ok = connect(l.caller, reinterpret_cast<sockaddr*>(&addr), size) == 0 &&
-             (l.door = accept(listener, nullptr, nullptr)) >= 0;
-        if (ok) setsockopt(l.door, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-    }
-    close(listener);
-    l.port = "fd:" + std::to_string(l.door);
-    l.start = "\xff\xfb\x01\xff\xfb\x03";  // IAC WILL ECHO, IAC WILL SGA
-    return ok;
-}
-
-bool Open(const CallerLine& l) {
-    setenv("KIVRA_PORT", l.port.c_str(), 1);
-    const bool opened = Platform::LineOpen(1);
-    unsetenv("KIVRA_PORT");
-    return opened;
-}
+using PlatformTest::CallerLine;
+using PlatformTest::MakePty;
+using PlatformTest::MakeTcp;
+using PlatformTest::Open;
 
 // Piece n of the door's output: numbered, so that a piece cut or missing
 // shows.

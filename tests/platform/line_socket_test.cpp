@@ -18,11 +18,13 @@
 #include <thread>
 
 #include "platform/wait.h"
+#include "tests/platform/caller_line.h"
 #include "tests/platform/child_process.h"
 
 namespace {
 
 using PlatformTest::NowMs;
+using PlatformTest::ReadFromLine;
 using PlatformTest::ReadFor;
 using PlatformTest::ReadUntil;
 
@@ -68,17 +70,6 @@ bool OpenOn(int fd) {
     bool opened = Platform::LineOpen(1);
     unsetenv("KIVRA_PORT");
     return opened;
-}
-
-std::string ReadFromLine(std::size_t count, int timeoutMs) {
-    std::string got;
-    long long end = NowMs() + timeoutMs;
-    while (got.size() < count && NowMs() < end) {
-        while (got.size() < count && Platform::LineByteReady())
-            got += static_cast<char>(Platform::LineReadByte());
-        if (got.size() < count) Platform::WaitForInput(100, true);
-    }
-    return got;
 }
 
 void Send(int fd, const std::string& bytes) {

@@ -20,11 +20,13 @@
 #include <thread>
 
 #include "platform/wait.h"
+#include "tests/platform/caller_line.h"
 #include "tests/platform/child_process.h"
 
 namespace {
 
 using PlatformTest::NowMs;
+using PlatformTest::ReadFromLine;
 
 struct PtyPair {
     int master = -1;
@@ -45,18 +47,6 @@ struct PtyPair {
         master = -1;
     }
 };
-
-// Reads count bytes from the line, waiting as the door waits.
-std::string ReadFromLine(std::size_t count, int timeoutMs) {
-    std::string got;
-    long long end = NowMs() + timeoutMs;
-    while (got.size() < count && NowMs() < end) {
-        while (got.size() < count && Platform::LineByteReady())
-            got += static_cast<char>(Platform::LineReadByte());
-        if (got.size() < count) Platform::WaitForInput(100, true);
-    }
-    return got;
-}
 
 std::string AllBytes() {
     std::string all;
