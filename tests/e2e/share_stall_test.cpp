@@ -104,23 +104,6 @@ struct StallShare {
 #define SKIP_WITHOUT_SHARE(share) \
     if (!(share).skipWhy.empty()) GTEST_SKIP() << (share).skipWhy
 
-// A BBS whose Config.Ra names the share as the folder of Users.Bbs, the
-// journal on the share too, and a caller on the line.
-struct StalledDoor {
-    Fixtures::BbsFolder bbs;
-    E2e::Session s;
-    explicit StalledDoor(const StallShare& share)
-        : bbs({.writeUsers = false,
-               .systemPath = share.mount + "/",
-               .exitInfo = DoorE2e::RemoteCaller(100)}) {
-        Fixtures::WriteFileBytes(share.backing + "/Users.Bbs", Bytes(Users()));
-    }
-    bool Start(const StallShare& share) {
-        return DoorE2e::StartRemote(
-            s, bbs, {.args = {"1"}, .env = {{"KIVRA_JOURNAL", share.mount + "/kivra.journal"}}});
-    }
-};
-
 long long MsSince(Clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
 }
@@ -135,6 +118,46 @@ bool NoticeOnBothScreens(E2e::Session& s, int limitMs) {
     }
     return false;
 }
+
+// A BBS whose Config.Ra names the share as the folder of Users.Bbs, the
+// journal on the share too, and a caller on the line.
+struct StalledDoor {
+    const StallShare& share;
+    Fixtures::BbsFolder bbs;
+    E2e::Session s;
+    Clock::time_point stalledAt{};
+    explicit StalledDoor(const StallShare& share)
+        : share(share),
+          bbs({.writeUsers = false,
+               .systemPath = share.mount + "/",
+               .exitInfo = DoorE2e::RemoteCaller(100)}) {
+        Fixtures::WriteFileBytes(share.backing + "/Users.Bbs", Bytes(Users()));
+    }
+    // Started, at the command prompt after the keys of an edit (ending in
+    // CR), where there are any.
+    bool StartAtPrompt(const char* edit = "") {
+        return DoorE2e::StartRemote(s, bbs,
+                                    {.args = {"1"},
+                                     .env = {{"KIVRA_JOURNAL", share.mount + "/kivra.journal"}}}) &&
+               AtPrompt(edit);
+    }
+    bool AtPrompt(const char* edit = "") {
+        if (!E2e::RunScript(s, "expect line $prompt\n")) return false;
+        return !*edit || E2e::RunScript(s, "line \"" + std::string(edit, std::strlen(edit) - 1) +
+                                               "\\r\"\nexpect line $prompt\n");
+    }
+    // A move to the next record with the share's calls held as the flag's
+    // words say, until the notice shows on both screens.
+    ::testing::AssertionResult HoldAMove(const std::string& how = "") {
+        E2e::SessionPump(s, 100);
+        share.Stall(how);
+        stalledAt = Clock::now();
+        if (!E2e::RunScript(s, "line \">\"\n")) return ::testing::AssertionFailure() << "\">\" not sent";
+        if (!NoticeOnBothScreens(s, 6000))
+            return ::testing::AssertionFailure() << "no notice\n" << E2e::SessionDump(s);
+        return ::testing::AssertionSuccess();
+    }
+};
 
 struct StallCase {
     const char* what;
@@ -162,19 +185,10 @@ TEST(ShareStall, IsSaidOnRow22OfBothScreensAndTakenOffWhenTheShareAnswers) {
         StallShare share;
         SKIP_WITHOUT_SHARE(share);
         StalledDoor door(share);
-        ASSERT_TRUE(door.Start(share));
+        ASSERT_TRUE(door.StartAtPrompt(c.edit));
+        ASSERT_TRUE(door.HoldAMove(c.stall));
         E2e::Session& s = door.s;
-        ASSERT_TRUE(E2e::RunScript(s, "expect line $prompt\n"));
-        if (*c.edit) {
-            ASSERT_TRUE(E2e::RunScript(s, "line \"" + std::string(c.edit, std::strlen(c.edit) - 1) +
-                                              "\\r\"\nexpect line $prompt\n"));
-        }
-        E2e::SessionPump(s, 100);
-        share.Stall(c.stall);
-        const auto stalled = Clock::now();
-        ASSERT_TRUE(E2e::RunScript(s, "line \">\"\n"));
-        ASSERT_TRUE(NoticeOnBothScreens(s, 6000)) << E2e::SessionDump(s);
-        EXPECT_GE(MsSince(stalled), 1900) << "the notice came before two seconds";
+        EXPECT_GE(MsSince(door.stalledAt), 1900) << "the notice came before two seconds";
         // The cursor is put back where it stood: on the command line, not on row 22.
         int column = 0, row = 0;
         E2e::ScreenCursor(s.local, column, row);
@@ -207,11 +221,9 @@ TEST(ShareStall, ReachesAUtf8CallersScreenWhole) {
                                      {.args = {"1"},
                                       .env = {{"KIVRA_CALLER_CHARSET", "utf8"}},
                                       .callerCharset = E2e::Charset::Utf8}));
+    ASSERT_TRUE(door.AtPrompt());
+    ASSERT_TRUE(door.HoldAMove());
     E2e::Session& s = door.s;
-    ASSERT_TRUE(E2e::RunScript(s, "expect line $prompt\n"));
-    share.Stall();
-    ASSERT_TRUE(E2e::RunScript(s, "line \">\"\n"));
-    ASSERT_TRUE(NoticeOnBothScreens(s, 6000)) << E2e::SessionDump(s);
     share.Answer();
     ASSERT_TRUE(E2e::RunScript(s, R"(
         expect row line 22 ""
@@ -250,16 +262,9 @@ TEST(ShareStall, AHangupOrSigtermDuringTheStallEndsTheDoorOnceTheCallIsBack) {
         StallShare share;
         SKIP_WITHOUT_SHARE(share);
         StalledDoor door(share);
-        ASSERT_TRUE(door.Start(share));
+        ASSERT_TRUE(door.StartAtPrompt(c.edit));
+        ASSERT_TRUE(door.HoldAMove(c.stall));
         E2e::Session& s = door.s;
-        ASSERT_TRUE(E2e::RunScript(s, "expect line $prompt\n"));
-        if (*c.edit) {
-            ASSERT_TRUE(E2e::RunScript(s, "line \"" + std::string(c.edit, std::strlen(c.edit) - 1) +
-                                              "\\r\"\nexpect line $prompt\n"));
-        }
-        share.Stall(c.stall);
-        ASSERT_TRUE(E2e::RunScript(s, "line \">\"\n"));
-        ASSERT_TRUE(NoticeOnBothScreens(s, 6000)) << E2e::SessionDump(s);
         ASSERT_TRUE(E2e::RunScript(s, std::string("signal ") + c.signal + "\nexpect running\n"));
         // Anything but the one held call is answered from now on at once:
         // the door must not go on to the next command's calls.
@@ -282,12 +287,9 @@ TEST(ShareStall, AHangupWhileEveryCallIsSlowEndsAfterTheCallInProgress) {
     StallShare share;
     SKIP_WITHOUT_SHARE(share);
     StalledDoor door(share);
-    ASSERT_TRUE(door.Start(share));
+    ASSERT_TRUE(door.StartAtPrompt());
+    ASSERT_TRUE(door.HoldAMove("2500"));
     E2e::Session& s = door.s;
-    ASSERT_TRUE(E2e::RunScript(s, "expect line $prompt\n"));
-    share.Stall("2500");
-    ASSERT_TRUE(E2e::RunScript(s, "line \">\"\n"));
-    ASSERT_TRUE(NoticeOnBothScreens(s, 6000)) << E2e::SessionDump(s);
     const auto signalled = Clock::now();
     E2e::PtySignal(s.process, SIGHUP);
     // The end is said at once; the journal's end line, on the same slow
@@ -311,9 +313,8 @@ TEST(ShareStall, ASyncTheShareFailsEndsTheDoorBeforeTheJournalClaimsTheWrite) {
     StallShare share;
     SKIP_WITHOUT_SHARE(share);
     StalledDoor door(share);
-    ASSERT_TRUE(door.Start(share));
+    ASSERT_TRUE(door.StartAtPrompt("u77\r"));
     E2e::Session& s = door.s;
-    ASSERT_TRUE(E2e::RunScript(s, "expect line $prompt\nline \"u77\\r\"\nexpect line $prompt\n"));
     share.Stall("fsync eio");
     ASSERT_TRUE(E2e::RunScript(s, "line \">\"\nexpect exit 101\n"));
     share.Answer();
