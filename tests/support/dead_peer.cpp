@@ -1,3 +1,5 @@
+// The dead peer's namespace, made by a child that hands its two ends of a
+// connection back over a socket pair, and the cut that drops its packets.
 #include "tests/support/dead_peer.h"
 
 #include <arpa/inet.h>
@@ -17,34 +19,38 @@ namespace DeadPeer {
 
 namespace {
 
-bool SendFds(int over, const int* fds, int count) {
+// One byte with room for up to two descriptors, as SCM_RIGHTS carries
+// them. Not copied: the header points into it.
+struct FdMessage {
     char byte = 0;
     iovec io{&byte, 1};
-    char control[CMSG_SPACE(2 * sizeof(int))]{};
+    alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))]{};
     msghdr msg{};
-    msg.msg_iov = &io;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = CMSG_SPACE(count * sizeof(int));
-    cmsghdr* c = CMSG_FIRSTHDR(&msg);
+    FdMessage() {
+        msg.msg_iov = &io;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+    }
+    FdMessage(const FdMessage&) = delete;
+    FdMessage& operator=(const FdMessage&) = delete;
+};
+
+bool SendFds(int over, const int* fds, int count) {
+    FdMessage m;
+    m.msg.msg_controllen = CMSG_SPACE(count * sizeof(int));
+    cmsghdr* c = CMSG_FIRSTHDR(&m.msg);
     c->cmsg_level = SOL_SOCKET;
     c->cmsg_type = SCM_RIGHTS;
     c->cmsg_len = CMSG_LEN(count * sizeof(int));
     std::memcpy(CMSG_DATA(c), fds, count * sizeof(int));
-    return sendmsg(over, &msg, 0) == 1;
+    return sendmsg(over, &m.msg, 0) == 1;
 }
 
 bool ReceiveFds(int over, int* fds, int count) {
-    char byte = 0;
-    iovec io{&byte, 1};
-    char control[CMSG_SPACE(2 * sizeof(int))]{};
-    msghdr msg{};
-    msg.msg_iov = &io;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
-    if (recvmsg(over, &msg, 0) != 1) return false;
-    cmsghdr* c = CMSG_FIRSTHDR(&msg);
+    FdMessage m;
+    if (recvmsg(over, &m.msg, 0) != 1) return false;
+    cmsghdr* c = CMSG_FIRSTHDR(&m.msg);
     if (c == nullptr || c->cmsg_type != SCM_RIGHTS) return false;
     std::memcpy(fds, CMSG_DATA(c), count * sizeof(int));
     return true;
