@@ -32,6 +32,7 @@
 
 #include "common/config_layout.h"
 #include "platform/files.h"
+#include "tests/e2e/setup_answers.h"
 #include "tests/support/script_shell.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/pty_process.h"
@@ -791,19 +792,7 @@ TEST(SystemInstall, KivraSetupPatchesTheInstalledDoor) {
     E2e::Session setup;
     ASSERT_TRUE(E2e::StartProgram(setup, {.program = door.Bin("kivra-setup"),
                                           .workDir = elsewhere.dir}));
-    ASSERT_TRUE(E2e::RunScript(setup, R"script(
-        timeout 12000
-        expect row local 1 "Border Color."
-        local "14"
-        expect row local 1 "Text Color."
-        local "2\r"
-        expect row local 1 "Value Color."
-        local "12"
-        expect row local 1 "Command color."
-        local "4\r"
-        expect row local 1 "What is the file with additional infomation? (ENTER for none)"
-        local "/srv/ra/info.txt\r"
-        expect row local 1 "What is the file with macro's? (ENTER for none)"
+    ASSERT_TRUE(E2e::RunScript(setup, std::string(SetupE2e::kAnswersUpToTheMacroFile) + R"script(
         local "\r"
         expect exit 0
     )script"));

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/config_layout.h"
+#include "tests/e2e/setup_answers.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/script_runner.h"
 
@@ -247,19 +248,7 @@ TEST(SetupProgram, LeavesTheTerminalAsItFoundIt) {
             .workDir = f.folder.dir,
             .columns = 80,
             .rows = 25}));
-    E2e::RunScript(s, R"script(
-        timeout 12000
-        expect row local 1 "Border Color."
-        local "14"
-        expect row local 1 "Text Color."
-        local "2\r"
-        expect row local 1 "Value Color."
-        local "12"
-        expect row local 1 "Command color."
-        local "4\r"
-        expect row local 1 "What is the file with additional infomation? (ENTER for none)"
-        local "/srv/ra/info.txt\r"
-        expect row local 1 "What is the file with macro's? (ENTER for none)"
+    E2e::RunScript(s, std::string(SetupE2e::kAnswersUpToTheMacroFile) + R"script(
         expect screen local 69 24 "Overwrite"
         local "\r"
         expect exit 0
