@@ -136,9 +136,9 @@ struct StalledDoor {
     // Started, at the command prompt after the keys of an edit (ending in
     // CR), where there are any.
     bool StartAtPrompt(const char* edit = "") {
-        return DoorE2e::StartRemote(s, bbs,
-                                    {.args = {"1"},
-                                     .env = {{"KIVRA_JOURNAL", share.mount + "/kivra.journal"}}}) &&
+        return DoorE2e::StartRemote(
+                   s, bbs,
+                   {.args = {"1"}, .env = {{"KIVRA_JOURNAL", share.mount + "/kivra.journal"}}}) &&
                AtPrompt(edit);
     }
     bool AtPrompt(const char* edit = "") {
@@ -152,7 +152,8 @@ struct StalledDoor {
         E2e::SessionPump(s, 100);
         share.Stall(how);
         stalledAt = Clock::now();
-        if (!E2e::RunScript(s, "line \">\"\n")) return ::testing::AssertionFailure() << "\">\" not sent";
+        if (!E2e::RunScript(s, "line \">\"\n"))
+            return ::testing::AssertionFailure() << "\">\" not sent";
         if (!NoticeOnBothScreens(s, 6000))
             return ::testing::AssertionFailure() << "no notice\n" << E2e::SessionDump(s);
         return ::testing::AssertionSuccess();

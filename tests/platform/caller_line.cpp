@@ -34,7 +34,8 @@ bool MakeTcp(CallerLine& l) {
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof addr;
-    bool ok = bind(listener, reinterpret_cast<sockaddr*>(&addr), size) == 0 && listen(listener, 1) == 0 &&
+    bool ok = bind(listener, reinterpret_cast<sockaddr*>(&addr), size) == 0 &&
+              listen(listener, 1) == 0 &&
               getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &size) == 0;
     if (ok) {
         l.caller = socket(AF_INET, SOCK_STREAM, 0);

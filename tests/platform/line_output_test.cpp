@@ -31,14 +31,14 @@
 
 namespace {
 
-using PlatformTest::NowMs;
-using PlatformTest::ReadFor;
-using PlatformTest::StartChild;
-using PlatformTest::WaitChild;
 using PlatformTest::CallerLine;
 using PlatformTest::MakePty;
 using PlatformTest::MakeTcp;
+using PlatformTest::NowMs;
 using PlatformTest::Open;
+using PlatformTest::ReadFor;
+using PlatformTest::StartChild;
+using PlatformTest::WaitChild;
 
 // Piece n of the door's output: numbered, so that a piece cut or missing
 // shows.

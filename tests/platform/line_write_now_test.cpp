@@ -17,12 +17,12 @@
 
 namespace {
 
-using PlatformTest::NowMs;
-using PlatformTest::ReadFor;
 using PlatformTest::CallerLine;
 using PlatformTest::MakePty;
 using PlatformTest::MakeTcp;
+using PlatformTest::NowMs;
 using PlatformTest::Open;
+using PlatformTest::ReadFor;
 
 std::string Piece(int n) {
     char text[16];
