@@ -4,7 +4,6 @@
 #include "door/extras/dos_text.h"
 
 #include "platform/files.h"
-#include "platform/files_calls.h"
 
 namespace {
 
@@ -16,7 +15,6 @@ constexpr char kCtrlZ = 26;
 bool HaveByte(DosTextFile& file) {
     if (file.pos < file.buffer.size()) return true;
     file.buffer.resize(kBlockSize);
-    const Platform::OtherFileCalls notUsersBbs;
     std::size_t n = Platform::ReadSome(file.fd, file.buffer.data(), kBlockSize, file.path);
     file.buffer.resize(n);
     file.pos = 0;
@@ -36,7 +34,6 @@ int PeekByte(DosTextFile& file) {
 bool DosTextOpen(DosTextFile& file, const std::string& path) {
     file = DosTextFile{};
     if (path.empty()) return false;
-    const Platform::OtherFileCalls notUsersBbs;
     file.fd = Platform::OpenReadOnly(path);
     if (file.fd < 0) return false;
     file.path = path;
@@ -66,7 +63,6 @@ bool DosTextReadLine(DosTextFile& file, std::string& line) {
 }
 
 void DosTextClose(DosTextFile& file) {
-    const Platform::OtherFileCalls notUsersBbs;
     if (file.fd >= 0) Platform::CloseFile(file.fd, file.path);
     file.fd = -1;
     file.ended = true;

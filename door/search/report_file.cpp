@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "platform/files.h"
-#include "platform/files_calls.h"
 
 namespace {
 
@@ -23,7 +22,6 @@ constexpr std::size_t kBufferBytes = 2 * kPiece;
 void Flush(ReportFile& file, bool all) {
     const std::size_t out = all ? file.used : file.used / kPiece * kPiece;
     if (out == 0) return;
-    const Platform::OtherFileCalls notUsersBbs;
     Platform::WriteAll(file.fd, file.buffer.data(), out, file.path);
     std::memmove(file.buffer.data(), file.buffer.data() + out, file.used - out);
     file.used -= out;
@@ -32,7 +30,6 @@ void Flush(ReportFile& file, bool all) {
 }  // namespace
 
 ReportFile CreateReportFile(const std::string& name, bool holdsPasswords) {
-    const Platform::OtherFileCalls notUsersBbs;
     ReportFile file;
     // An older report spelled REPORT.TXT is the same file to a sysop used to
     // DOS names: it is replaced, not left beside the new one.
@@ -59,7 +56,6 @@ void PutReportText(ReportFile& file, std::string_view text) {
 }
 
 void CloseReportFile(ReportFile& file) {
-    const Platform::OtherFileCalls notUsersBbs;
     Flush(file, true);
     Platform::PutReplacementInPlaceChecked(file.fd, file.newPath, file.path);
     file.fd = -1;

@@ -282,23 +282,27 @@ TEST(StartUp, AConsoleSmallerThanTheFormIsWarnedFirst) {
 
 // A fatal message that goes to a file or a pipe, not a screen, is the plain
 // line: no colour reset or other terminal sequence before it. Local mode
-// (the console's output) and a caller on standard I/O (standard error).
+// (the console's output) and a caller on standard I/O (standard error, a
+// file of its own: the caller's line is never told).
 TEST(StartUp, AFatalMessageToAFileHoldsNoTerminalSequence) {
     struct Case {
         const char* what;
         const char* environment;
         bool exitInfo;
-    } const cases[] = {{"local mode, the console's output", "", false},
-                       {"a caller on standard I/O, standard error", "KIVRA_PORT=stdio ", true}};
+        const char* file;
+    } const cases[] = {{"local mode, the console's output", "", false, "out"},
+                       {"a caller on standard I/O, standard error", "KIVRA_PORT=stdio ", true, "err"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Fixtures::TempFolder t;
         if (c.exitInfo) Fixtures::WriteExitInfo(t.Path("ExitInfo.Bbs"), {.firstWord = 1, .callerSecurity = 100});
+        // In braces: the 2>&1 RunShell puts after the command is the group's.
         const E2e::ShellResult r = E2e::RunShell(
-            "cd " + E2e::ShellQuote(t.dir) + " && " + c.environment + "RA=" + E2e::ShellQuote(t.Path("none")) +
-            " " + E2e::ShellQuote(KIVRA_EXE) + " 1 </dev/null >" + E2e::ShellQuote(t.Path("out")) + " 2>&1");
+            "cd " + E2e::ShellQuote(t.dir) + " && { " + c.environment + "RA=" + E2e::ShellQuote(t.Path("none")) +
+            " " + E2e::ShellQuote(KIVRA_EXE) + " 1 </dev/null >" + E2e::ShellQuote(t.Path("out")) + " 2>" +
+            E2e::ShellQuote(t.Path("err")) + "; }");
         EXPECT_EQ(r.status, 5) << r.output;
-        const std::string out = Fixtures::ReadFileBytes(t.Path("out"));
+        const std::string out = Fixtures::ReadFileBytes(t.Path(c.file));
         EXPECT_EQ(out, t.Path("none") + "/Config.Ra not found.: No such file or directory\r\n");
     }
 }
