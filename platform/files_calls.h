@@ -23,9 +23,9 @@ std::uint64_t CallsCounted(CallKind kind);
 
 // One call of the file layer, from just before the system call to just
 // after it: counted, and marked as in progress for the stall notice. Cheap:
-// two atomic stores and a clock read.
-// Calls on other files than Users.Bbs and the journal are counted and not
-// watched (OtherFileCalls): the notice names Users.Bbs.
+// two atomic stores and a clock read. Calls on the host's Config.Ra and
+// ExitInfo.Bbs are counted, not watched (OtherFileCalls): the notice names
+// Users.Bbs, whose folder Config.Ra is still to tell.
 class CallWatch {
 public:
     explicit CallWatch(CallKind kind);
@@ -42,15 +42,19 @@ private:
     long long startedMs_;  // 0 for a call not watched
 };
 
-// While one stands, the file layer's calls are on another file than
-// Users.Bbs (Config.Ra, a report, a text file): counted, not watched. On
-// the door's thread; the journal's calls stay watched inside one.
+// While one stands, the file layer's calls are on a file the notice does
+// not speak for: counted, not watched. A report, the macro file and the
+// info file stay watched: they lie on the share with Users.Bbs as a rule,
+// and a held call on them holds the door just the same. On the door's
+// thread; the journal's calls stay watched inside one.
 class OtherFileCalls {
 public:
     OtherFileCalls();
     ~OtherFileCalls();
     OtherFileCalls(const OtherFileCalls&) = delete;
     OtherFileCalls& operator=(const OtherFileCalls&) = delete;
+    OtherFileCalls(OtherFileCalls&&) = delete;
+    OtherFileCalls& operator=(OtherFileCalls&&) = delete;
 };
 
 // The notice's side, from its own thread. Since when a call has been in

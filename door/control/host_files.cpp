@@ -15,6 +15,8 @@ std::uint16_t Le16At(const unsigned char* p) {
 // FIFO, a read-only file count as missing too: platform/files.h). A file
 // shorter than one record is a read past the end (run-time error 100).
 bool ReadFirstRecord(const std::string& path, unsigned char* record, std::size_t size) {
+    // Read before the door knows where Users.Bbs is: a held call here is
+    // not one the share-stall notice may put down to Users.Bbs.
     const Platform::OtherFileCalls notUsersBbs;
     std::string real = Platform::ResolveCaseInsensitive(path);
     int fd = Platform::OpenReadWrite(real);

@@ -326,10 +326,10 @@ TEST(ShareStall, ASyncTheShareFailsEndsTheDoorBeforeTheJournalClaimsTheWrite) {
     EXPECT_NE(s.process.localBytes.find("Runtime error 101"), std::string::npos);
 }
 
-// A call held on another file than Users.Bbs and the journal is not said:
-// the notice names Users.Bbs. Config.Ra, read from the share at the start
-// with Users.Bbs on a local disk, is held well past the two seconds; the
-// door goes on once the share answers.
+// A held call on Config.Ra, read before the door knows where Users.Bbs is,
+// is not said: the notice names Users.Bbs. Config.Ra on the share, Users.Bbs
+// on a local disk, the read held well past the two seconds; the door goes
+// on once the share answers.
 TEST(ShareStall, AHeldCallOnAnotherFileIsNotSaidAsUsersBbs) {
     StallShare share;
     SKIP_WITHOUT_SHARE(share);
