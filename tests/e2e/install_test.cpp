@@ -656,17 +656,7 @@ TEST(InstalledFolder, SetupRunThereChangesWhatThatDoorSends) {
     ASSERT_TRUE(E2e::StartProgram(setup, {.program = door.dir + "/setup",
                                           .workDir = door.dir}));
     setup.names["macros"] = macros;
-    ASSERT_TRUE(E2e::RunScript(setup, R"script(
-        timeout 12000
-        expect row local 1 "Border Color."
-        local "14"
-        expect row local 1 "Text Color."
-        local "2\r"
-        expect row local 1 "Value Color."
-        local "12"
-        expect row local 1 "Command color."
-        local "4\r"
-        expect row local 1 "What is the file with additional infomation? (ENTER for none)"
+    ASSERT_TRUE(E2e::RunScript(setup, std::string(SetupE2e::kColourAnswers) + R"script(
         local "\r"
         expect row local 1 "What is the file with macro's? (ENTER for none)"
         local $macros "\r"
@@ -792,7 +782,7 @@ TEST(SystemInstall, KivraSetupPatchesTheInstalledDoor) {
     E2e::Session setup;
     ASSERT_TRUE(E2e::StartProgram(setup, {.program = door.Bin("kivra-setup"),
                                           .workDir = elsewhere.dir}));
-    ASSERT_TRUE(E2e::RunScript(setup, std::string(SetupE2e::kAnswersUpToTheMacroFile) + R"script(
+    ASSERT_TRUE(E2e::RunScript(setup, SetupE2e::AnswersUpToTheMacroFile() + R"script(
         local "\r"
         expect exit 0
     )script"));

@@ -248,7 +248,7 @@ TEST(SetupProgram, LeavesTheTerminalAsItFoundIt) {
             .workDir = f.folder.dir,
             .columns = 80,
             .rows = 25}));
-    E2e::RunScript(s, std::string(SetupE2e::kAnswersUpToTheMacroFile) + R"script(
+    E2e::RunScript(s, SetupE2e::AnswersUpToTheMacroFile() + R"script(
         expect screen local 69 24 "Overwrite"
         local "\r"
         expect exit 0

@@ -414,21 +414,27 @@ TEST(StdioDoor, ABridgeThatStopsReadingNeverHoldsTheDoor) {
     }
 }
 
+// Where a word for the sysop on standard error ends up: said where
+// standard error is a file of its own, never where it is the caller's line.
+struct ErrorOutCase {
+    const char* what;
+    Bridge bridge;
+    ErrorOut errorOut;
+    bool said;
+};
+const ErrorOutCase kErrorOutCases[] = {
+    {"standard I/O on pipes, standard error a pipe of its own", Bridge::Pipes, ErrorOut::Pipe, true},
+    {"a socket, standard error a pipe of its own", Bridge::Socket, ErrorOut::Pipe, true},
+    {"a socket that is standard error too", Bridge::Socket, ErrorOut::Line, false},
+    {"a socket as standard I/O that is standard error too", Bridge::SocketAsStdio, ErrorOut::Line,
+     false},
+};
+
 // A journal that cannot be written: its lost lines are said once at the end
 // on standard error, as plain text for a log, unless standard error is the
 // caller's own line.
 TEST(StdioDoor, LostJournalLinesAreSaidOnStandardErrorApartFromTheLine) {
-    const struct {
-        const char* what;
-        Bridge bridge;
-        ErrorOut errorOut;
-        bool said;
-    } cases[] = {
-        {"standard I/O on pipes, standard error a pipe of its own", Bridge::Pipes, ErrorOut::Pipe, true},
-        {"a socket, standard error a pipe of its own", Bridge::Socket, ErrorOut::Pipe, true},
-        {"a socket that is standard error too", Bridge::Socket, ErrorOut::Line, false},
-    };
-    for (const auto& c : cases) {
+    for (const ErrorOutCase& c : kErrorOutCases) {
         SCOPED_TRACE(c.what);
         BbsFolder bbs = TwoUsers();
         const std::string journal = bbs.Path("kivra.journal");
@@ -451,20 +457,8 @@ TEST(StdioDoor, LostJournalLinesAreSaidOnStandardErrorApartFromTheLine) {
 // standard error and the journal, and never to the caller, also when
 // standard error is the caller's own socket.
 TEST(StdioDoor, AFatalMessageNeverReachesTheCaller) {
-    const struct {
-        const char* what;
-        Bridge bridge;
-        ErrorOut errorOut;
-        bool said;
-    } cases[] = {
-        {"standard I/O on pipes, standard error a pipe of its own", Bridge::Pipes, ErrorOut::Pipe, true},
-        {"a socket, standard error a pipe of its own", Bridge::Socket, ErrorOut::Pipe, true},
-        {"a socket that is standard error too", Bridge::Socket, ErrorOut::Line, false},
-        {"a socket as standard I/O that is standard error too", Bridge::SocketAsStdio, ErrorOut::Line,
-         false},
-    };
     const std::string message = "Users.Bbs Not found in path pointed to by Config.Ra";
-    for (const auto& c : cases) {
+    for (const ErrorOutCase& c : kErrorOutCases) {
         SCOPED_TRACE(c.what);
         BbsFolder bbs({.writeUsers = false,
                        .exitInfo = Fixtures::ExitInfoFields{.firstWord = 1, .callerSecurity = 100}});

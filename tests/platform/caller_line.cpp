@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/line.h"
@@ -56,6 +57,12 @@ bool Open(const CallerLine& l) {
     const bool opened = Platform::LineOpen(1);
     unsetenv("KIVRA_PORT");
     return opened;
+}
+
+std::string NumberedPiece(int n, int digits) {
+    char text[24];
+    std::snprintf(text, sizeof text, "<%0*d>", digits, n);
+    return text;
 }
 
 std::string ReadFromLine(std::size_t count, int timeoutMs) {

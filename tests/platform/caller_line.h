@@ -29,6 +29,10 @@ bool MakeTcp(CallerLine& l);
 // Opens the door's end as the line.
 bool Open(const CallerLine& l);
 
+// Piece n of the door's output, "<" n in so many digits ">": numbered, so
+// that a piece cut or missing shows.
+std::string NumberedPiece(int n, int digits);
+
 // Reads count bytes from the open line, waiting as the door waits.
 std::string ReadFromLine(std::size_t count, int timeoutMs);
 

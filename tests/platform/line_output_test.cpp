@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdio>
 #include <iostream>
 #include <cstdlib>
 #include <string>
@@ -40,13 +39,8 @@ using PlatformTest::ReadFor;
 using PlatformTest::StartChild;
 using PlatformTest::WaitChild;
 
-// Piece n of the door's output: numbered, so that a piece cut or missing
-// shows.
-std::string Piece(int n) {
-    char text[16];
-    std::snprintf(text, sizeof text, "<%06d>", n);
-    return text;
-}
+// Eight bytes a piece.
+std::string Piece(int n) { return PlatformTest::NumberedPiece(n, 6); }
 
 // Everything the caller's end holds now and until it has been quiet a while.
 std::string Drain(int fd) {

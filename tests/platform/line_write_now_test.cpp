@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "platform/line.h"
@@ -24,11 +23,7 @@ using PlatformTest::NowMs;
 using PlatformTest::Open;
 using PlatformTest::ReadFor;
 
-std::string Piece(int n) {
-    char text[16];
-    std::snprintf(text, sizeof text, "<%05d>", n);
-    return text;
-}
+std::string Piece(int n) { return PlatformTest::NumberedPiece(n, 5); }
 
 // As long as a piece, and an odd length, so that a line that takes bytes
 // in blocks of a power of two stops inside pieces.
