@@ -393,6 +393,15 @@ std::string LineOpenFailure() { return openFailure; }
 
 bool LineIsStdio() { return GetEnvironment("KIVRA_PORT") == "stdio"; }
 
+void LineKeepReportsOff() {
+    const std::string port = GetEnvironment("KIVRA_PORT");
+    int fd = -1;
+    if (port == "stdio")
+        SetReportCallersLine(STDIN_FILENO, STDOUT_FILENO);
+    else if (port.rfind("fd:", 0) == 0 && ParseFd(port.substr(3), fd))
+        SetReportCallersLine(fd, fd);
+}
+
 bool LineSharesConsole() {
     if (!line.open) return false;
     if (line.stdio) return true;

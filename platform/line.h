@@ -15,6 +15,11 @@ bool LineOpen(int portNumber);
 // as "device: reason" for the sysop's message; empty otherwise.
 std::string LineOpenFailure();
 bool LineIsStdio();  // KIVRA_PORT=stdio: no local console
+// For a caller, before the line is opened: the descriptors KIVRA_PORT names
+// (standard I/O's, an inherited one) are the caller's from the start, and
+// no report is written to the file they are open on. A device is not open
+// yet, and nothing of the program's can be on it.
+void LineKeepReportsOff();
 // The open line is the process's standard input or output under another
 // descriptor (fd:0 from inetd, say): the console would draw on the caller.
 bool LineSharesConsole();

@@ -99,13 +99,17 @@ void ReportLocal(std::string_view line) {
     lastReport.assign(line);
     // Flush whatever the door wrote before, so the report follows it.
     RunHooks();
+    // Standard output that is the caller's line is no console: standard
+    // error then, unless that is the caller's too.
+    const int fd = IsCallersLine(reportFd) ? STDERR_FILENO : reportFd;
+    if (IsCallersLine(fd)) return;
     // The console's settings are back by now: a terminal that turns LF
     // into CR LF itself is sent LF alone, so the line ends in one CR LF.
-    const char* lineEnd = TerminalAddsCr(reportFd) ? "\n" : "\r\n";
-    std::string out = reportFd == STDOUT_FILENO && reportMidLine ? lineEnd : "";
+    const char* lineEnd = TerminalAddsCr(fd) ? "\n" : "\r\n";
+    std::string out = fd == STDOUT_FILENO && reportMidLine ? lineEnd : "";
     out += line;
     out += lineEnd;
-    if (!IsCallersLine(reportFd)) WriteAllTo(reportFd, out);
+    WriteAllTo(fd, out);
 }
 
 void ReportOnStandardError(std::string_view line, std::initializer_list<int> lineFds) {

@@ -26,13 +26,14 @@ void SetEndNote(EndNote note);
 
 // A fatal or run-time report: one line on the local screen at the cursor
 // (standard output; standard error when the caller owns standard I/O).
-// Not written where its descriptor is the file the caller's line is open
-// on (inetd gives the caller's socket as standard error too): the caller
-// would read it. The journal's end note still has it.
+// Never written to the file the caller's line is open on, under any
+// descriptor: standard output that is the caller's gives way to standard
+// error, and where that is the caller's too (inetd gives the socket as all
+// three) the line is not written; the journal's end note still has it.
 void ReportLocal(std::string_view line);
 void SetReportToStandardError(bool toStderr);
-// The caller's line as the reports keep off it: its descriptors while it is
-// open, -1 for none. Told by the line.
+// The caller's line as the reports keep off it: its descriptors, -1 for
+// none. Told by the line (platform/line.h).
 void SetReportCallersLine(int inputFd, int outputFd);
 // A word for the sysop after the end note, on standard error: plain text and
 // a line end, no terminal sequence. Not said where standard error is the

@@ -45,6 +45,7 @@ void DecideMode(int argc, char** argv) {
     // The journal names the caller from here on, and the port once it is
     // known: a bad port argument is journalled with the port as "?".
     JournalSetSecurity(info.CallerSecurity);
+    Platform::LineKeepReportsOff();
     bool refused = true;
     std::uint16_t value = TextToInt(argc > 1 ? argv[1] : "", &refused);
     if (refused) FatalError(kBadPortNumber);

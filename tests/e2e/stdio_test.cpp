@@ -80,7 +80,8 @@ enum class Bridge {
 enum class ErrorOut { Pipe, Line };
 
 bool StartPiped(PipedDoor& d, const BbsFolder& bbs, Bridge bridge = Bridge::Pipes,
-                const std::vector<std::string>& extraEnv = {}, ErrorOut errorOut = ErrorOut::Pipe) {
+                const std::vector<std::string>& extraEnv = {}, ErrorOut errorOut = ErrorOut::Pipe,
+                std::string port = "1") {
     int inPipe[2], outPipe[2], errPipe[2];
     if (pipe2(inPipe, O_CLOEXEC) || pipe2(outPipe, O_CLOEXEC) || pipe2(errPipe, O_CLOEXEC) ||
         openpty(&d.tty, &d.ttySlave, nullptr, nullptr, nullptr))
@@ -107,7 +108,7 @@ bool StartPiped(PipedDoor& d, const BbsFolder& bbs, Bridge bridge = Bridge::Pipe
     std::vector<char*> envp;
     for (std::string& var : env) envp.push_back(var.data());
     envp.push_back(nullptr);
-    std::string program = KIVRA_EXE, port = "1";
+    std::string program = KIVRA_EXE;
     char* argv[] = {program.data(), port.data(), nullptr};
     d.pid = fork();
     if (d.pid == 0) {
@@ -453,26 +454,39 @@ TEST(StdioDoor, LostJournalLinesAreSaidOnStandardErrorApartFromTheLine) {
     }
 }
 
-// A fatal end while the caller holds standard I/O: the message goes to
-// standard error and the journal, and never to the caller, also when
-// standard error is the caller's own socket.
+// A fatal end while the caller holds standard I/O, before the line is open
+// (no port number) and after (no Users.Bbs): the message goes to standard
+// error and the journal, and never to the caller, also when standard error
+// is the caller's own socket.
 TEST(StdioDoor, AFatalMessageNeverReachesTheCaller) {
-    const std::string message = "Users.Bbs Not found in path pointed to by Config.Ra";
-    for (const ErrorOutCase& c : kErrorOutCases) {
-        SCOPED_TRACE(c.what);
-        BbsFolder bbs({.writeUsers = false,
-                       .exitInfo = Fixtures::ExitInfoFields{.firstWord = 1, .callerSecurity = 100}});
-        const std::string journal = bbs.Path("kivra.journal");
-        PipedDoor d;
-        ASSERT_TRUE(StartPiped(d, bbs, c.bridge, {"KIVRA_JOURNAL=" + journal}, c.errorOut));
-        ASSERT_TRUE(WaitExit(d));
-        EXPECT_EQ(d.exitCode, 4) << "stderr: " << d.errBytes;
-        EXPECT_EQ(d.errBytes.find(message) != std::string::npos, c.said) << "stderr: " << d.errBytes;
-        EXPECT_EQ(d.outBytes.find("Not found"), std::string::npos)
-            << "said to the caller: " << EscapeBytes(d.outBytes);
-        EXPECT_NE(Fixtures::ReadFileBytes(journal).find("ended, code 4: " + message), std::string::npos)
-            << Fixtures::ReadFileBytes(journal);
-        EXPECT_FALSE(Fixtures::FileExists(bbs.UsersPath()));
+    const struct {
+        const char* what;
+        const char* port;  // the door's argument
+        int code;
+        std::string message;
+    } fatals[] = {
+        {"no port number", "", 2, "Missing or bad Portnumber"},
+        {"no Users.Bbs", "1", 4, "Users.Bbs Not found in path pointed to by Config.Ra"},
+    };
+    for (const auto& f : fatals) {
+        for (const ErrorOutCase& c : kErrorOutCases) {
+            SCOPED_TRACE(std::string(f.what) + ", " + c.what);
+            BbsFolder bbs({.writeUsers = false,
+                           .exitInfo = Fixtures::ExitInfoFields{.firstWord = 1, .callerSecurity = 100}});
+            const std::string journal = bbs.Path("kivra.journal");
+            PipedDoor d;
+            ASSERT_TRUE(StartPiped(d, bbs, c.bridge, {"KIVRA_JOURNAL=" + journal}, c.errorOut, f.port));
+            ASSERT_TRUE(WaitExit(d));
+            EXPECT_EQ(d.exitCode, f.code) << "stderr: " << d.errBytes;
+            EXPECT_EQ(d.errBytes.find(f.message) != std::string::npos, c.said)
+                << "stderr: " << d.errBytes;
+            EXPECT_EQ(d.outBytes.find(f.message), std::string::npos)
+                << "said to the caller: " << EscapeBytes(d.outBytes);
+            const std::string ended = "ended, code " + std::to_string(f.code) + ": " + f.message;
+            EXPECT_NE(Fixtures::ReadFileBytes(journal).find(ended), std::string::npos)
+                << Fixtures::ReadFileBytes(journal);
+            EXPECT_FALSE(Fixtures::FileExists(bbs.UsersPath()));
+        }
     }
 }
 

@@ -92,6 +92,7 @@ bool LineOpen(int) {
 }
 std::string LineOpenFailure() { return S().lineOpens ? "" : "/dev/fake: No such device"; }
 bool LineIsStdio() { return false; }
+void LineKeepReportsOff() {}
 bool LineSharesConsole() { return false; }
 bool LineCarrier() { return S().carrier; }
 bool LineByteReady() { return !S().line.empty(); }
