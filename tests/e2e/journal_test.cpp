@@ -30,6 +30,18 @@ using Fixtures::MakeUser;
 const UserRecord kAnn = MakeUser({.name = "ANN", .location = "OSLO", .password = "SECRET", .security = 10});
 const UserRecord kBob = MakeUser({.name = "BOB", .location = "BERGEN", .security = 20});
 const char kJournalMessage[] = "The journal cannot be written: the door goes on without it.";
+// Ann's location made TROMSO and written back by a move, then Q; and the
+// journal's line of that edit.
+const char kTromsoThenQuit[] = R"(
+        expect line $prompt
+        line "lTROMSO\r"
+        expect line $prompt
+        line ">"
+        expect line $prompt
+        line "q"
+        expect exit 0
+    )";
+const std::string kTromsoEntry = R"(user 0 "ANN": Location "OSLO" -> "TROMSO")";
 
 std::string Lines(const std::string& text, std::vector<std::string>& lines) {
     std::size_t from = 0;
@@ -147,7 +159,7 @@ TEST(Journal, ANodeFolderThatCouldBeTakenForMoreWordsIsQuoted) {
                                       "expect exit 0\n"));
         const std::string below = bbs.Dir().substr(nodeDir.size());
         const std::string node = "node \"" + parent.dir + "/" + c.quoted + below + "\" port 1 security 100 ";
-        EXPECT_EQ(Entries(journal), (std::vector<std::string>{node + R"(user 0 "ANN": Location "OSLO" -> "TROMSO")",
+        EXPECT_EQ(Entries(journal), (std::vector<std::string>{node + kTromsoEntry,
                                                               node + "ended, code 0"}));
     }
 }
@@ -177,19 +189,11 @@ TEST(Journal, TheStampIsUtcInAnyTimeZone) {
     E2e::Session s;
     ASSERT_TRUE(DoorE2e::StartRemote(
         s, bbs, {.args = {"1"}, .env = {{"KIVRA_JOURNAL", journal}, {"TZ", "NPT-5:45"}}}));
-    ASSERT_TRUE(E2e::RunScript(s, R"(
-        expect line $prompt
-        line "lTROMSO\r"
-        expect line $prompt
-        line ">"
-        expect line $prompt
-        line "q"
-        expect exit 0
-    )"));
+    ASSERT_TRUE(E2e::RunScript(s, kTromsoThenQuit));
     const std::time_t after = std::time(nullptr);
     std::vector<std::string> lines;
     Lines(Fixtures::ReadFileBytes(journal), lines);
-    const std::string entry = R"(user 0 "ANN": Location "OSLO" -> "TROMSO")";
+    const std::string& entry = kTromsoEntry;
     std::size_t found = 0;
     for (const std::string& line : lines) {
         if (line.find(entry) == std::string::npos) continue;
@@ -283,7 +287,7 @@ TEST(Journal, ASignalsEndIsJournalledAfterTheLastWriteBack) {
         ASSERT_TRUE(E2e::RunScript(s, "expect exit " + std::to_string(c.code) + "\n"));
         EXPECT_EQ(s.process.termSignal, 0);
         EXPECT_EQ(Entries(journal), (std::vector<std::string>{
-                                        Node(bbs) + R"(user 0 "ANN": Location "OSLO" -> "TROMSO")",
+                                        Node(bbs) + kTromsoEntry,
                                         Node(bbs) + c.entry}));
         EXPECT_EQ(bbs.UsersBytes(), UsersBytes({WithLocation(kAnn, "TROMSO"), kBob}));
     }
@@ -310,7 +314,7 @@ TEST(Journal, AnIdleEndSaysWhetherTheRecordWasWritten) {
                                           (*c.keys ? "line \"" + std::string(c.keys) + "\"\nexpect line $prompt\n" : "") +
                                           "timeout 10000\nexpect exit 0\n"));
         std::vector<std::string> expected;
-        if (*c.keys) expected.push_back(Node(bbs) + R"(user 0 "ANN": Location "OSLO" -> "TROMSO")");
+        if (*c.keys) expected.push_back(Node(bbs) + kTromsoEntry);
         expected.push_back(Node(bbs) + c.entry);
         EXPECT_EQ(Entries(journal), expected);
     }
@@ -485,7 +489,7 @@ TEST(Journal, TheEndOfTheJournalIsLockedForEachLine) {
                                              Node(bbs) + "ended, code 0"};
         if (holdMs < 2000) {
             EXPECT_GE(waited, holdMs - 100);
-            expected.insert(expected.begin(), Node(bbs) + R"(user 0 "ANN": Location "OSLO" -> "TROMSO")");
+            expected.insert(expected.begin(), Node(bbs) + kTromsoEntry);
             EXPECT_EQ(Count(s.process.lineBytes, kJournalMessage), 0u);
         } else {
             EXPECT_GE(waited, 1900);
@@ -577,15 +581,7 @@ TEST(Journal, AWriteBackIsSyncedBeforeItsLineAndNotClosedBeforeIt) {
     options.program = wrapper;
     E2e::Session s;
     ASSERT_TRUE(DoorE2e::StartRemote(s, bbs, options));
-    ASSERT_TRUE(E2e::RunScript(s, R"(
-        expect line $prompt
-        line "lTROMSO\r"
-        expect line $prompt
-        line ">"
-        expect line $prompt
-        line "q"
-        expect exit 0
-    )"));
+    ASSERT_TRUE(E2e::RunScript(s, kTromsoThenQuit));
     EXPECT_EQ(bbs.UsersBytes(), UsersBytes({WithLocation(kAnn, "TROMSO"), kBob}));
     // From the pwrite of the record on: its fsync, the journal's line, and
     // its close, if the door closes it before its end.
