@@ -39,26 +39,36 @@ inline off_t SizeOf(int fd) {
     return fstat(fd, &st) == 0 ? st.st_size : 0;
 }
 
-// A new user at the end of the file; gives its record number.
+// A new user at the end of the file; gives its record number, or -1 where
+// a call failed (a share that lost its server): nothing is written without
+// the lock or at an end the share did not answer.
 inline std::int32_t Append(const std::string& path, const UserRecord& record) {
     const int fd = Open(path);
     if (fd < 0) return -1;
-    off_t start = SizeOf(fd) / 158 * 158;
-    Lock(fd, F_WRLCK, start, 0);
-    const off_t at = SizeOf(fd) / 158 * 158;
-    const bool whole = pwrite(fd, &record, sizeof record, at) == static_cast<ssize_t>(sizeof record);
-    Lock(fd, F_UNLCK, start, 0);
+    struct stat st {};
+    bool whole = fstat(fd, &st) == 0;
+    const off_t start = st.st_size / 158 * 158;
+    if (whole && Lock(fd, F_WRLCK, start, 0)) {
+        const off_t at = fstat(fd, &st) == 0 ? st.st_size / 158 * 158 : -1;
+        whole = at >= 0 && pwrite(fd, &record, sizeof record, at) == static_cast<ssize_t>(sizeof record);
+        Lock(fd, F_UNLCK, start, 0);
+        close(fd);
+        return whole ? static_cast<std::int32_t>(at / 158) : -1;
+    }
     close(fd);
-    return whole ? static_cast<std::int32_t>(at / 158) : -1;
+    return -1;
 }
 
 // A log-off: record n read, changed and written under the record's lock.
-// False when the file has no record n.
+// False when the file has no record n or a call failed.
 inline bool Update(const std::string& path, std::int32_t n, const std::function<void(UserRecord&)>& change) {
     const int fd = Open(path);
     if (fd < 0) return false;
     const off_t at = static_cast<off_t>(n) * 158;
-    Lock(fd, F_WRLCK, at, 158);
+    if (!Lock(fd, F_WRLCK, at, 158)) {
+        close(fd);
+        return false;
+    }
     UserRecord r;
     bool ok = pread(fd, &r, sizeof r, at) == static_cast<ssize_t>(sizeof r);
     if (ok) {

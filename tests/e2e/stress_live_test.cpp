@@ -27,7 +27,20 @@
 //       a change);
 //   KIVRA_STRESS_SCALE=1 build/tests/kivra_e2e_tests --gtest_filter='LiveBbsStress.*'
 //       the size of a large multi-node system: 32 doors, 4 node writers,
-//       60 s (each of the three settings above still overrides).
+//       60 s (each of the three settings above still overrides);
+//   KIVRA_STRESS_WAIT_MS
+//       how long a command may take before the door counts as stopped
+//       (15000), for a run across a network that is cut off a while;
+//   KIVRA_STRESS_FAULTS=1
+//       the share fails meanwhile (a machine cut off, a server killed): a
+//       door may stop, and a write in flight when it stopped or when a
+//       node's call failed may have landed or not. What must hold still:
+//       nothing lost, torn or doubled of what was confirmed, and every line
+//       of each door's journal true.
+// Each door keeps a journal on a local folder, and every line of it must be
+// true at the end: each new user it names is in the file at the record it
+// names, byte for byte as added, and each door's last edit of a shared user
+// it names is that user's field at the end.
 // The figures are printed, and the verdict as one line ("LiveBbsStress:
 // verdict: ..."), which scripts/test-cluster reads. Where the lock probe is
 // built (not under the sanitizers), each door's write locks are timed from
@@ -118,6 +131,8 @@ struct DoorRun {
     std::string waitsPath;                      // the lock probe's file (empty: no probe)
     std::vector<std::string> added;             // the users this door added
     std::map<int, std::uint16_t> lastValue;     // shared user -> the door's last value
+    std::string adding;                         // the user being added when the door stopped
+    std::string journalPath;                    // the door's journal, on a local folder
     long writes = 0;
     long refusals = 0;                          // commands refused for a held lock
     bool ok = true;
@@ -188,8 +203,10 @@ struct NodeRun {
     std::string usersPath;       // Users.Bbs through the node's view
     std::vector<int> calls;      // shared user -> calls counted
     std::vector<UserRecord> added;
+    std::vector<UserRecord> unconfirmed;   // appends whose call failed: landed or not
     bool appendsOnly = false;
     long writes = 0;
+    long failedCalls = 0;                  // log-offs whose call failed: landed or not
 };
 
 // One door's work until the deadline: a new user written by the move after
@@ -218,7 +235,10 @@ void DriveDoor(DoorRun& d, Clock::time_point until) {
                Command(d, ">", prompt) &&
                (i % 3 != 2 || (Command(d, "$", "SearchItem  1: ") && Command(d, "N", "StringValue: ") &&
                                Command(d, "SHARED\r", "SearchItem  2: ") && Command(d, "Q", prompt)));
-        if (!d.ok) break;
+        if (!d.ok) {
+            if (add) d.adding = name;
+            break;
+        }
         if (add) d.added.push_back(name);
         d.lastValue[shared] = value;
         d.writes += add ? 2 : 1;
@@ -235,17 +255,62 @@ void DriveNode(NodeRun& n, const std::atomic<bool>& doorsDone) {
         if ((n.appendsOnly || i % 10 == 9) && RoomToAdd(n.usersPath)) {
             UserRecord r = Fixtures::MakeUser({.name = "NODE" + std::to_string(n.index) + " U" + std::to_string(i),
                                                .location = "NODE", .security = 5, .textFill = 0x4E});
-            if (BbsNode::Append(n.usersPath, r) >= 0) n.added.push_back(r);
+            if (BbsNode::Append(n.usersPath, r) >= 0) {
+                n.added.push_back(r);
+            } else {
+                n.unconfirmed.push_back(r);
+            }
         } else {
             const int k = static_cast<int>(rng() % static_cast<unsigned>(shared));
             if (BbsNode::Update(n.usersPath, k, [](UserRecord& r) {
                     r.TimesCalled.Set(static_cast<std::uint16_t>(r.TimesCalled.Get() + 1));
                 }))
                 ++n.calls[static_cast<std::size_t>(k)];
+            else
+                ++n.failedCalls;
         }
         ++n.writes;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+}
+
+// What a door's journal claims: the new users it names (record, name) and
+// its last edit of each shared user it names (the last number of the line:
+// each door edits one field of a shared user). Lines of another form are
+// kept to be told.
+struct JournalClaims {
+    std::vector<std::pair<std::size_t, std::string>> added;
+    std::map<int, long> lastEdit;
+    std::vector<std::string> unread;
+};
+
+JournalClaims ReadJournal(const std::string& path, int shared) {
+    JournalClaims c;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t at = line.find(" user ");
+        if (at == std::string::npos) continue;   // "ended, code n" and the like
+        const char* number = line.c_str() + at + 6;
+        char* end = nullptr;
+        const long record = std::strtol(number, &end, 10);
+        const std::size_t open = line.find('"', at), close = line.find("\": ", open + 1);
+        if (end == number || open == std::string::npos || close == std::string::npos) {
+            c.unread.push_back(line);
+            continue;
+        }
+        const std::string name = line.substr(open + 1, close - open - 1);
+        const std::string what = line.substr(close + 3);
+        const std::size_t arrow = what.rfind("-> ");
+        if (what == "new user") {
+            c.added.emplace_back(static_cast<std::size_t>(record), name);
+        } else if (record < shared && arrow != std::string::npos) {
+            c.lastEdit[static_cast<int>(record)] = std::strtol(what.c_str() + arrow + 3, nullptr, 10);
+        } else {
+            c.unread.push_back(line);
+        }
+    }
+    return c;
 }
 
 UserRecord SharedUser(int k) { return Fixtures::MakeUser({.name = "SHARED " + std::to_string(k), .security = 10}); }
@@ -288,6 +353,7 @@ double Percentile(const std::vector<double>& sorted, double p) {
 struct Verdict {
     long lostUsers = 0, doubledUsers = 0, tornRecords = 0, unknownRecords = 0;
     long lostCalls = 0, extraCalls = 0, lostEdits = 0, otherBytes = 0;
+    long journalUntrue = 0, unjournaled = 0, landedUnsaid = 0, unconfirmedLanded = 0;
     std::map<std::string, std::vector<std::string>> examples;
     void Tell(const std::string& kind, const std::string& what) {
         auto& list = examples[kind];
@@ -301,6 +367,8 @@ TEST(LiveBbsStress, DoorsAndNodesOnOneFileLoseNothingTearNothingDoubleNothing) {
     const int nodes = static_cast<int>(std::max<long>(EnvNumber("KIVRA_STRESS_NODES", scale ? 4 : 1), 1));
     const long seconds = EnvNumber("KIVRA_STRESS_SECONDS", scale ? 60 : 4);
     const std::string secondView = EnvText("KIVRA_STRESS_SECOND_VIEW");
+    const long waitMs = EnvNumber("KIVRA_STRESS_WAIT_MS", 15000);
+    const bool faults = EnvNumber("KIVRA_STRESS_FAULTS", 0) != 0;
     ASSERT_GT(doors, 0);
 
     const int groups = (doors + kGroupDoors - 1) / kGroupDoors;
@@ -330,12 +398,15 @@ TEST(LiveBbsStress, DoorsAndNodesOnOneFileLoseNothingTearNothingDoubleNothing) {
         DoorRun& run = *runs.back();
         run.index = k;
         run.group = k / kGroupDoors;
-        run.session.timeoutMs = 15000;
+        run.session.timeoutMs = static_cast<int>(waitMs);
         run.usersPath = onSecondView(k) ? secondDir + "/Users.Bbs" : bbs.UsersPath();
+        run.journalPath = waits.Path("journal" + std::to_string(k));
         E2e::DoorOptions options{.args = {"1"}, .program = EnvText("KIVRA_STRESS_DOOR")};
+        options.env = {{"KIVRA_JOURNAL", run.journalPath}};
         if (!probe.empty()) {
             run.waitsPath = waits.Path("door" + std::to_string(k));
-            options.env = {{"LD_PRELOAD", probe}, {"KIVRA_LOCK_WAITS", run.waitsPath}};
+            options.env.push_back({"LD_PRELOAD", probe});
+            options.env.push_back({"KIVRA_LOCK_WAITS", run.waitsPath});
         }
         ASSERT_TRUE(DoorE2e::StartRemote(run.session, onSecondView(k) ? *secondNode : bbs, options));
         ASSERT_TRUE(E2e::RunScript(run.session, "expect line $prompt\n"));
@@ -379,10 +450,59 @@ TEST(LiveBbsStress, DoorsAndNodesOnOneFileLoseNothingTearNothingDoubleNothing) {
         for (const std::string& name : r->added) expected[Padded(name, 35)] = Fixtures::RecordBytes(Added(name));
     for (auto& n : nodeRuns)
         for (const UserRecord& r : n->added) expected[Padded(r.Name.Str(), 35)] = Fixtures::RecordBytes(r);
+
+    // Every door's journal true: each new user it names at the record it
+    // names, byte for byte; each confirmed new user named. A new user the
+    // journal names is one the door added, confirmed or not.
+    std::vector<JournalClaims> claims;
+    for (auto& r : runs) {
+        claims.push_back(ReadJournal(r->journalPath, shared));
+        const JournalClaims& c = claims.back();
+        for (const std::string& line : c.unread) {
+            ++v.journalUntrue;
+            v.Tell("journal", "door " + std::to_string(r->index) + "'s journal holds a line of no known form: " + line);
+        }
+        std::map<std::string, bool> named;
+        for (const auto& [record, name] : c.added) {
+            named[Padded(name, 35)] = true;
+            expected[Padded(name, 35)] = Fixtures::RecordBytes(Added(name));
+            if (record >= after.size() || Fixtures::RecordBytes(after[record]) != Fixtures::RecordBytes(Added(name))) {
+                ++v.journalUntrue;
+                v.Tell("journal", "door " + std::to_string(r->index) + "'s journal says it added \"" + name +
+                                      "\" as user " + std::to_string(record) + ", which is not there");
+            }
+        }
+        for (const std::string& name : r->added) {
+            if (named.count(Padded(name, 35)) == 0) {
+                ++v.unjournaled;
+                v.Tell("journal", "door " + std::to_string(r->index) + " added \"" + name + "\" and its journal does not say so");
+            }
+        }
+    }
+    // What may have landed or not: a door's user in flight when it stopped,
+    // unnamed by its journal; a node's append whose call failed.
+    // Only where the share fails: elsewhere each of them is a fault.
+    std::map<std::string, std::string> maybe;
+    long nodeUnconfirmed = 0;
+    for (auto& r : runs)
+        if (faults && !r->adding.empty() && expected.count(Padded(r->adding, 35)) == 0)
+            maybe[Padded(r->adding, 35)] = Fixtures::RecordBytes(Added(r->adding));
+    for (auto& n : nodeRuns) {
+        nodeUnconfirmed += static_cast<long>(n->unconfirmed.size());
+        for (const UserRecord& r : n->unconfirmed)
+            if (faults) maybe[Padded(r.Name.Str(), 35)] = Fixtures::RecordBytes(r);
+    }
+
     std::map<std::string, int> seen;
     for (std::size_t k = static_cast<std::size_t>(shared); k < after.size(); ++k) {
         const std::string name = Padded(after[k].Name.Str(), 35);
-        const auto it = expected.find(name);
+        auto it = expected.find(name);
+        if (it == expected.end() && maybe.count(name) != 0) {
+            const bool door = name[0] == 'D';
+            ++(door ? v.landedUnsaid : v.unconfirmedLanded);
+            if (door) v.Tell("unsaid", "\"" + after[k].Name.Str() + "\", in flight when its door stopped, landed unjournaled");
+            it = expected.emplace(name, maybe[name]).first;
+        }
         if (it == expected.end()) {
             ++v.unknownRecords;
             v.Tell("unknown", "record " + std::to_string(k) + " holds an unknown user \"" + after[k].Name.Str() + "\"");
@@ -407,7 +527,8 @@ TEST(LiveBbsStress, DoorsAndNodesOnOneFileLoseNothingTearNothingDoubleNothing) {
 
     // The shared users: each call the nodes counted, each door's last edit,
     // every other byte as made.
-    long callsCounted = 0, editsMade = 0;
+    long callsCounted = 0, editsMade = 0, failedCalls = 0;
+    for (auto& n : nodeRuns) failedCalls += n->failedCalls;
     for (int k = 0; k < shared && static_cast<std::size_t>(k) < after.size(); ++k) {
         const UserRecord& r = after[static_cast<std::size_t>(k)];
         UserRecord want = SharedUser(k);
@@ -426,8 +547,24 @@ TEST(LiveBbsStress, DoorsAndNodesOnOneFileLoseNothingTearNothingDoubleNothing) {
             if (d->group != k / kGroupUsers) continue;
             const std::size_t offset = kDoorFields[d->index % kGroupDoors].offset;
             const auto it = d->lastValue.find(k);
-            const std::uint16_t last = it == d->lastValue.end() ? 0 : it->second;
+            std::uint16_t last = it == d->lastValue.end() ? 0 : it->second;
             if (it != d->lastValue.end()) ++editsMade;
+            // The journal's last edit: the field at the end, and the
+            // door's last confirmed edit unless the door stopped after it.
+            const JournalClaims& c = claims[static_cast<std::size_t>(d->index)];
+            const auto said = c.lastEdit.find(k);
+            if (said != c.lastEdit.end() && WordAt(r, offset) != said->second) {
+                ++v.journalUntrue;
+                v.Tell("journal", "shared user " + std::to_string(k) + ": door " + std::to_string(d->index) +
+                                      "'s journal says " + std::to_string(said->second) + ", the field is " +
+                                      std::to_string(WordAt(r, offset)));
+            }
+            if (it != d->lastValue.end() && d->ok && (said == c.lastEdit.end() || said->second != last)) {
+                ++v.unjournaled;
+                v.Tell("journal", "shared user " + std::to_string(k) + ": door " + std::to_string(d->index) +
+                                      "'s last edit " + std::to_string(last) + " is not its journal's last");
+            }
+            if (!d->ok && said != c.lastEdit.end()) last = static_cast<std::uint16_t>(said->second);
             PutWord(want, offset, WordAt(r, offset));
             if (WordAt(r, offset) != last) {
                 ++v.lostEdits;
@@ -462,11 +599,24 @@ TEST(LiveBbsStress, DoorsAndNodesOnOneFileLoseNothingTearNothingDoubleNothing) {
     }
     for (const auto& [kind, list] : v.examples)
         for (const std::string& what : list) ADD_FAILURE() << kind << ": " << what;
-    EXPECT_EQ(stopped, 0) << "doors stopped before the end";
+    std::printf("LiveBbsStress: journals: %ld lines untrue, %ld confirmed writes unjournaled, %ld writes in flight "
+                "landed unjournaled; %ld node appends and %ld node log-offs whose call failed, %ld of the appends "
+                "landed\n",
+                v.journalUntrue, v.unjournaled, v.landedUnsaid, nodeUnconfirmed,
+                failedCalls, v.unconfirmedLanded);
+    if (!faults) {
+        EXPECT_EQ(stopped, 0) << "doors stopped before the end";
+    }
     EXPECT_EQ(bytes.size() % 158, 0u) << "a partial record at the end";
     EXPECT_EQ(v.lostUsers + v.doubledUsers + v.tornRecords + v.unknownRecords, 0) << "added users";
-    EXPECT_EQ(v.lostCalls + v.extraCalls, 0) << "the nodes' calls";
+    EXPECT_EQ(v.lostCalls, 0) << "the nodes' calls";
+    // A log-off whose call failed may have landed; one that did not is no extra.
+    EXPECT_LE(v.extraCalls, faults ? failedCalls : 0) << "the nodes' calls";
     EXPECT_EQ(v.lostEdits + v.otherBytes, 0) << "the shared users";
+    EXPECT_EQ(v.journalUntrue + v.unjournaled, 0) << "the doors' journals";
+    if (!faults) {
+        EXPECT_EQ(v.landedUnsaid, 0) << "writes landed without their journal line";
+    }
     EXPECT_EQ(after.size(), static_cast<std::size_t>(shared) + expected.size());
     EXPECT_TRUE(viewsAgree) << "Users.Bbs through " << secondDir << " differs from " << bbs.UsersPath();
 }
