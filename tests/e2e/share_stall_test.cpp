@@ -16,6 +16,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -346,6 +348,52 @@ TEST(ShareStall, AHeldCallOnAnotherFileIsNotSaidAsUsersBbs) {
     EXPECT_EQ(s.process.localBytes.find(kNotice), std::string::npos) << "said on the console";
     EXPECT_EQ(s.process.lineBytes.find(kNotice), std::string::npos) << "said to the caller";
     EXPECT_EQ(bbs.UsersBytes(), Bytes(Users()));
+}
+
+// The same on a real share that a network cut stops (scripts/test-cluster
+// runs it): KIVRA_SHARE_CUT_FOLDER, a folder on the share; KIVRA_SHARE_CUT
+// and KIVRA_SHARE_MEND, the shell commands that cut this machine off the
+// share's servers and let it back; KIVRA_SHARE_CUT_VIEW, the same folder as
+// another machine's mount shows it, where Users.Bbs is checked byte for
+// byte once the door is done. A write-back is in flight when the cut
+// comes; the notice must come on both screens and go once the share
+// answers, and the edit land whole. Skipped where the variables are unset.
+TEST(ShareStall, ANetworkCutIsSaidOnRow22AndTakenOffWhenTheShareAnswers) {
+    const char* folder = std::getenv("KIVRA_SHARE_CUT_FOLDER");
+    const char* cut = std::getenv("KIVRA_SHARE_CUT");
+    const char* mend = std::getenv("KIVRA_SHARE_MEND");
+    const char* view = std::getenv("KIVRA_SHARE_CUT_VIEW");
+    if (!folder || !cut || !mend || !view)
+        GTEST_SKIP() << "KIVRA_SHARE_CUT_FOLDER, KIVRA_SHARE_CUT, KIVRA_SHARE_MEND, KIVRA_SHARE_CUT_VIEW unset";
+    const std::string share = folder;
+    Fixtures::WriteFileBytes(share + "/Users.Bbs", Bytes(Users()));
+    Fixtures::BbsFolder bbs({.writeUsers = false, .systemPath = share + "/", .exitInfo = DoorE2e::RemoteCaller(100)});
+    E2e::Session s;
+    ASSERT_TRUE(DoorE2e::StartRemote(s, bbs, {.args = {"1"}}));
+    ASSERT_TRUE(E2e::RunScript(s, "expect line $prompt\nline \"u77\\r\"\nexpect line $prompt\n"));
+    E2e::SessionPump(s, 100);
+    ASSERT_EQ(std::system(cut), 0) << cut;
+    const auto stalled = Clock::now();
+    ASSERT_TRUE(E2e::RunScript(s, "line \">\"\n"));
+    const bool said = NoticeOnBothScreens(s, 8000);
+    const long long saidAfter = MsSince(stalled);
+    E2e::SessionPump(s, 1000);
+    ASSERT_EQ(std::system(mend), 0) << mend;
+    ASSERT_TRUE(said) << E2e::SessionDump(s);
+    EXPECT_GE(saidAfter, 1900) << "the notice came before two seconds";
+    std::printf("ShareStall: the notice after %lld ms of the cut\n", saidAfter);
+    const auto mended = Clock::now();
+    ASSERT_TRUE(E2e::RunScript(s, R"(
+        expect row local 22 ""
+        expect row line 22 ""
+        expect screen line 9 5 "BOB"
+        expect screen local 9 5 "BOB"
+        expect line $prompt
+    )")) << E2e::SessionDump(s);
+    std::printf("ShareStall: taken off %lld ms after the share was let back\n", MsSince(mended));
+    ASSERT_TRUE(E2e::RunScript(s, "line \"q\"\nexpect exit 0\n"));
+    EXPECT_EQ(Fixtures::ReadFileBytes(std::string(view) + "/Users.Bbs"), Bytes(UploadsWritten()));
+    EXPECT_EQ(Fixtures::ReadFileBytes(share + "/Users.Bbs"), Bytes(UploadsWritten()));
 }
 
 }  // namespace
