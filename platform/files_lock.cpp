@@ -6,9 +6,21 @@
 // for ever. A wait the timer interrupts is not granted, so it leaves no lock
 // behind; any other interruption (a hang-up, a stop) only sends the wait
 // back into the queue.
+//
+// Not on a FUSE file system (GlusterFS): there an interrupted wait is not
+// taken out of the servers' queues. GlusterFS's client answers the
+// interrupt at once, but its bricks keep the request and grant it when the
+// holder lets go, to a door that has given up and knows nothing of it:
+// every other program then waits for a lock nobody will let go, until the
+// door closes the file, and on a volume of three replicas under load one
+// such lock outlived the door and stopped every node for good. On FUSE the
+// door therefore tries again and again without waiting in the queue, every
+// few milliseconds until its bound: no lock is ever granted that it did not
+// take.
 #include "platform/files_lock.h"
 
 #include <fcntl.h>
+#include <sys/vfs.h>
 #include <time.h>
 
 #include <cerrno>
@@ -27,6 +39,11 @@ constexpr int kRetryMs = 10;
 
 // How often a wait with a give-up condition leaves the queue to ask it.
 constexpr int kGiveUpAskMs = 100;
+
+// The pause between tries where the wait cannot be in the queue (FUSE).
+constexpr int kPollMs = 5;
+
+constexpr long kFuseMagic = 0x65735546;  // statfs f_type of every FUSE mount
 
 bool (*lockWaitGiveUp)() = nullptr;
 
@@ -85,6 +102,36 @@ void Pause(int ms) {
     nanosleep(&t, nullptr);
 }
 
+// Whether a blocking wait on fd can be interrupted without leaving a
+// request behind that a server grants later: not on FUSE.
+bool QueueWaitIsSafe(int fd) {
+    struct statfs fs {};
+    CountCall(CallKind::Descriptor);
+    return fstatfs(fd, &fs) != 0 || static_cast<long>(fs.f_type) != kFuseMagic;
+}
+
+// The wait by tries, from the first refusal on: the same bound, notice and
+// give-up condition as the wait in the queue.
+LockOutcome WaitByTries(int fd, const struct flock& fl, int waitMs, LockWaitNotice notice) {
+    const std::int64_t start = NowMs();
+    bool noticed = !(notice.say && notice.afterMs < waitMs);
+    for (;;) {
+        Pause(kPollMs);
+        if (SetLock(fd, fl, false) == 0) return LockOutcome::Held;
+        const int error = errno;
+        if (IsUnsupported(error)) return LockOutcome::Unsupported;
+        if (!IsHeldElsewhere(error) && error != EINTR) return LockOutcome::Busy;
+        const std::int64_t now = NowMs();
+        if (now - start >= waitMs) return LockOutcome::Busy;
+        if (!noticed && now - start >= notice.afterMs) {
+            noticed = true;
+            notice.say();
+        }
+        if (lockWaitGiveUp != nullptr && now - start >= kGiveUpAskMs && lockWaitGiveUp())
+            return LockOutcome::Busy;
+    }
+}
+
 // The wait in the queue, from the first refusal on. The timer is aimed at
 // the next moment that matters, the notice or the end, and stopped
 // whenever the wait leaves fcntl, so that no tick falls into anything else.
@@ -129,6 +176,7 @@ LockOutcome LockRange(int fd, std::uint64_t offset, std::uint64_t length, int wa
     const int error = errno;
     if (IsUnsupported(error)) return LockOutcome::Unsupported;
     if (!IsHeldElsewhere(error) && error != EINTR) return LockOutcome::Busy;
+    if (!QueueWaitIsSafe(fd)) return WaitByTries(fd, fl, waitMs, notice);
     return WaitInQueue(fd, fl, waitMs, notice);
 }
 

@@ -28,7 +28,8 @@ struct LockWaitNotice {
 // A write lock on length bytes from offset (length 0: to the end of the
 // file however far it grows). A range another program holds is waited for
 // in the lock's own queue, beside the node programs that wait there, so it
-// is had the moment they hand it on; the wait ends after waitMs at the
+// is had the moment they hand it on (on FUSE, whose servers keep a wait
+// that was given up, by tries every few milliseconds); the wait ends after waitMs at the
 // latest, and a wait that ends without the lock leaves none behind. A
 // hang-up (SIGHUP) during the wait does not end it; a signal that ends the
 // door ends it with the door.
