@@ -22,6 +22,8 @@
 //   KIVRA_STRESS_NODE_APPENDS=1
 //       every write of a node writer a new user at the end (one in ten
 //       otherwise): appends from both views meeting at the file's end;
+//   KIVRA_STRESS_NODE_PAUSE_MS
+//       a node writer's pause between writes (2 ms);
 //   KIVRA_STRESS_DOOR
 //       another build of the door to run (an older one, for figures before
 //       a change);
@@ -207,6 +209,7 @@ struct NodeRun {
     bool appendsOnly = false;
     long writes = 0;
     long failedCalls = 0;                  // log-offs whose call failed: landed or not
+    long pauseMs = 2;
 };
 
 // One door's work until the deadline: a new user written by the move after
@@ -270,7 +273,7 @@ void DriveNode(NodeRun& n, const std::atomic<bool>& doorsDone) {
                 ++n.failedCalls;
         }
         ++n.writes;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(n.pauseMs));
     }
 }
 
@@ -418,6 +421,7 @@ TEST(LiveBbsStress, DoorsAndNodesOnOneFileLoseNothingTearNothingDoubleNothing) {
         nodeRuns.back()->usersPath = onSecondView(k) ? secondDir + "/Users.Bbs" : bbs.UsersPath();
         nodeRuns.back()->calls.assign(static_cast<std::size_t>(shared), 0);
         nodeRuns.back()->appendsOnly = EnvNumber("KIVRA_STRESS_NODE_APPENDS", 0) != 0;
+        nodeRuns.back()->pauseMs = EnvNumber("KIVRA_STRESS_NODE_PAUSE_MS", 2);
     }
 
     const auto start = Clock::now();
