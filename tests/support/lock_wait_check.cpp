@@ -9,6 +9,9 @@
 //   kivra_lock_wait_check wait PATH MS KEEP the door's wait of MS ms, then
 //                                           the file kept open KEEP ms
 //   kivra_lock_wait_check try PATH          one try, no wait
+//   kivra_lock_wait_check write PATH        record 0 written and synced
+//                                           under its lock, waited for in
+//                                           the queue as a node does
 // Exit status 0 where the program did what it says, 1 where not (a lock
 // that could not be had, a file that could not be opened), 2 for bad words.
 #include <fcntl.h>
@@ -84,6 +87,18 @@ int main(int argc, char** argv) {
                     got ? "" : std::strerror(errno));
         close(fd);
         return got ? 0 : 1;
+    }
+    if (what == "write" && argc == 3) {
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_len = kRecord;
+        char record[kRecord] = {};
+        bool ok = fcntl(fd, F_OFD_SETLKW, &fl) == 0;
+        ok = ok && pwrite(fd, record, sizeof record, 0) == static_cast<ssize_t>(sizeof record) && fsync(fd) == 0;
+        fl.l_type = F_UNLCK;
+        fcntl(fd, F_OFD_SETLK, &fl);
+        return close(fd) == 0 && ok ? 0 : 1;
     }
     return 2;
 }
