@@ -38,7 +38,8 @@ long long NowMs() {
 
 void SleepMs(long ms) {
     timespec t{ms / 1000, (ms % 1000) * 1000000L};
-    while (nanosleep(&t, &t) != 0 && errno == EINTR) {}
+    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+    }
 }
 
 bool TryLock(int fd) {
@@ -74,7 +75,8 @@ int main(int argc, char** argv) {
     if (what == "wait" && argc == 5) {
         const long long start = NowMs();
         const Platform::LockOutcome got = Platform::LockRange(fd, 0, kRecord, std::atoi(argv[3]));
-        std::printf("%s after %lld ms\n", got == Platform::LockOutcome::Held ? "held" : "busy", NowMs() - start);
+        std::printf("%s after %lld ms\n", got == Platform::LockOutcome::Held ? "held" : "busy",
+                    NowMs() - start);
         std::fflush(stdout);
         SleepMs(std::atol(argv[4]));
         close(fd);
@@ -83,8 +85,8 @@ int main(int argc, char** argv) {
     if (what == "try" && argc == 3) {
         const long long start = NowMs();
         const bool got = TryLock(fd);
-        std::printf("%s after %lld ms%s%s\n", got ? "held" : "refused", NowMs() - start, got ? "" : ": ",
-                    got ? "" : std::strerror(errno));
+        std::printf("%s after %lld ms%s%s\n", got ? "held" : "refused", NowMs() - start,
+                    got ? "" : ": ", got ? "" : std::strerror(errno));
         close(fd);
         return got ? 0 : 1;
     }
@@ -95,7 +97,8 @@ int main(int argc, char** argv) {
         fl.l_len = kRecord;
         char record[kRecord] = {};
         bool ok = fcntl(fd, F_OFD_SETLKW, &fl) == 0;
-        ok = ok && pwrite(fd, record, sizeof record, 0) == static_cast<ssize_t>(sizeof record) && fsync(fd) == 0;
+        ok = ok && pwrite(fd, record, sizeof record, 0) == static_cast<ssize_t>(sizeof record) &&
+             fsync(fd) == 0;
         fl.l_type = F_UNLCK;
         fcntl(fd, F_OFD_SETLK, &fl);
         return close(fd) == 0 && ok ? 0 : 1;
