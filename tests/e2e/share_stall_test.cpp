@@ -8,6 +8,7 @@
 // sync the share fails ends the door before the journal claims the write.
 // Users.Bbs is checked byte for byte in the backing folder, which the
 // share's stall never touches. Needs root and /dev/fuse; skipped otherwise.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -23,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/bbs_node.h"
 #include "tests/e2e/door_session.h"
 
 namespace {
@@ -31,6 +33,15 @@ using Clock = std::chrono::steady_clock;
 using Fixtures::MakeUser;
 
 constexpr char kNotice[] = "Users.Bbs is not answering: waiting for the share.";
+
+// Once the share answers: row 22 clear on both screens, the move done.
+constexpr char kNoticeGoneOnTheNextRecord[] = R"(
+    expect row local 22 ""
+    expect row line 22 ""
+    expect screen line 9 5 "BOB"
+    expect screen local 9 5 "BOB"
+    expect line $prompt
+)";
 
 std::vector<UserRecord> Users(std::uint16_t annUploads = 0) {
     return {MakeUser({.name = "ANN",
@@ -200,15 +211,8 @@ TEST(ShareStall, IsSaidOnRow22OfBothScreensAndTakenOffWhenTheShareAnswers) {
         EXPECT_EQ(row, 20) << "caller's cursor at " << column << "," << row;
         EXPECT_FALSE(s.process.exited);
         share.Answer();
-        ASSERT_TRUE(E2e::RunScript(s, R"(
-            expect row local 22 ""
-            expect row line 22 ""
-            expect screen line 9 5 "BOB"
-            expect screen local 9 5 "BOB"
-            expect line $prompt
-            line "q"
-            expect exit 0
-        )"));
+        ASSERT_TRUE(E2e::RunScript(s, kNoticeGoneOnTheNextRecord));
+        ASSERT_TRUE(E2e::RunScript(s, "line \"q\"\nexpect exit 0\n"));
         EXPECT_EQ(share.Users(), Bytes(c.after()));
     }
 }
@@ -350,6 +354,53 @@ TEST(ShareStall, AHeldCallOnAnotherFileIsNotSaidAsUsersBbs) {
     EXPECT_EQ(bbs.UsersBytes(), Bytes(Users()));
 }
 
+// A record another program holds on a FUSE share: the door's wait there is
+// by tries, never in the queue (a FUSE server may grant a wait given up).
+// The wait is said after a second and the edit lands once the holder lets
+// go; a hold past the two-second bound is refused with the file as it was,
+// and the door is left holding no lock: a try from elsewhere has it at once.
+TEST(ShareStall, ALockHeldOnTheShareIsWaitedForByTriesWithinTheBound) {
+    const char kWaiting[] = "Users.Bbs is locked by another program: waiting for it.";
+    const char kRefused[] = "Users.Bbs is locked by another program: nothing done. Try again.";
+    for (const bool letGo : {true, false}) {
+        SCOPED_TRACE(letGo ? "let go after 1.5 s" : "held past the bound");
+        StallShare share;
+        SKIP_WITHOUT_SHARE(share);
+        StalledDoor door(share);
+        ASSERT_TRUE(door.StartAtPrompt("u77\r"));
+        const std::string users = share.mount + "/Users.Bbs";
+        const int node = BbsNode::Open(users);
+        ASSERT_TRUE(BbsNode::Lock(node, F_WRLCK, 0, 158));
+        const auto asked = Clock::now();
+        ASSERT_TRUE(E2e::RunScript(door.s, "line \">\"\n"));
+        ASSERT_TRUE(E2e::RunScript(door.s, std::string("expect row line 22 \"") + kWaiting +
+                                               "\"\nexpect row local 22 \"" + kWaiting + "\"\n"));
+        EXPECT_GE(MsSince(asked), 900) << "said before a second";
+        if (letGo) {
+            while (MsSince(asked) < 1500) E2e::SessionPump(door.s, 20);
+            close(node);
+            ASSERT_TRUE(E2e::RunScript(door.s, "expect screen line 9 5 \"BOB\"\nexpect row line 22 \"\"\n"));
+            EXPECT_EQ(share.Users(), Bytes(UploadsWritten()));
+        } else {
+            ASSERT_TRUE(E2e::RunScript(door.s, std::string("expect row line 22 \"") + kRefused + "\"\n"));
+            const long long refusedAfter = MsSince(asked);
+            EXPECT_GE(refusedAfter, 1900) << "refused before the bound";
+            EXPECT_LT(refusedAfter, 4000) << "the bound did not hold";
+            EXPECT_EQ(share.Users(), Bytes(Users()));
+            close(node);
+            const int other = BbsNode::Open(users);
+            struct flock fl {};
+            fl.l_type = F_WRLCK;
+            fl.l_whence = SEEK_SET;
+            fl.l_len = 158;
+            EXPECT_EQ(fcntl(other, F_OFD_SETLK, &fl), 0) << "the door was left holding the record";
+            close(other);
+        }
+        ASSERT_TRUE(E2e::RunScript(door.s, "line \"q\"\nexpect exit 0\n"));
+        EXPECT_EQ(share.Users(), Bytes(UploadsWritten()));
+    }
+}
+
 // The same on a real share that a network cut stops (scripts/test-cluster
 // runs it): KIVRA_SHARE_CUT_FOLDER, a folder on the share; KIVRA_SHARE_CUT
 // and KIVRA_SHARE_MEND, the shell commands that cut this machine off the
@@ -383,13 +434,7 @@ TEST(ShareStall, ANetworkCutIsSaidOnRow22AndTakenOffWhenTheShareAnswers) {
     EXPECT_GE(saidAfter, 1900) << "the notice came before two seconds";
     std::printf("ShareStall: the notice after %lld ms of the cut\n", saidAfter);
     const auto mended = Clock::now();
-    ASSERT_TRUE(E2e::RunScript(s, R"(
-        expect row local 22 ""
-        expect row line 22 ""
-        expect screen line 9 5 "BOB"
-        expect screen local 9 5 "BOB"
-        expect line $prompt
-    )")) << E2e::SessionDump(s);
+    ASSERT_TRUE(E2e::RunScript(s, kNoticeGoneOnTheNextRecord)) << E2e::SessionDump(s);
     std::printf("ShareStall: taken off %lld ms after the share was let back\n", MsSince(mended));
     ASSERT_TRUE(E2e::RunScript(s, "line \"q\"\nexpect exit 0\n"));
     EXPECT_EQ(Fixtures::ReadFileBytes(std::string(view) + "/Users.Bbs"), Bytes(UploadsWritten()));
